@@ -3,14 +3,37 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace platform {
 namespace {
 
-std::string convert(std::string_view s, const char* to, const char* from)
+// Bytes to drop after an unconvertible sequence starting at `p`: one for
+// CP932 (a bad trail byte may be a character of its own), a whole sequence
+// for UTF-8 so one character gives one '?'.
+size_t skipCp932(const unsigned char*, size_t) { return 1; }
+
+size_t skipUtf8(const unsigned char* p, size_t left)
 {
+    size_t n = 1;
+    while (n < left && n < 4 && (p[n] & 0xC0) == 0x80) ++n;
+    return n;
+}
+
+std::string convert(std::string_view s, const char* to, const char* from,
+                    size_t (*skip)(const unsigned char*, size_t))
+{
+    if (s.empty()) return {};
     iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(s);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        static bool told = false;
+        if (!told) {
+            std::fprintf(stderr, "Text conversion from %s to %s is not available; text is passed unchanged.\n",
+                         from, to);
+            told = true;
+        }
+        return std::string(s);
+    }
     std::string out;
     out.reserve(s.size() * 2);
     char* in = const_cast<char*>(s.data());
@@ -23,20 +46,25 @@ std::string convert(std::string_view s, const char* to, const char* from)
         out.append(buf, o - buf);
         if (r == static_cast<size_t>(-1)) {
             if (errno == E2BIG) continue;
-            // An invalid or incomplete sequence: replace one byte and go on.
+            // An invalid or incomplete sequence: replace it and go on.
             out += '?';
-            ++in;
-            --inLeft;
+            size_t n = skip(reinterpret_cast<const unsigned char*>(in), inLeft);
+            in += n;
+            inLeft -= n;
             ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
+    char* o = buf;
+    size_t oLeft = sizeof buf;
+    ::iconv(cd, nullptr, nullptr, &o, &oLeft);
+    out.append(buf, o - buf);
     ::iconv_close(cd);
     return out;
 }
 
 }  // namespace
 
-std::string cp932ToUtf8(std::string_view s) { return convert(s, "UTF-8", "CP932"); }
-std::string utf8ToCp932(std::string_view s) { return convert(s, "CP932", "UTF-8"); }
+std::string cp932ToUtf8(std::string_view s) { return convert(s, "UTF-8", "CP932", skipCp932); }
+std::string utf8ToCp932(std::string_view s) { return convert(s, "CP932", "UTF-8", skipUtf8); }
 
 }  // namespace platform
