@@ -1,9 +1,323 @@
 #include "app/GameDataUnit.h"
 
+#include <charconv>
 #include <cstdio>
 
-int ProgramMain(int, char**)
+#include "database/QD_Resource.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/Ini.h"
+#include "platform/Keys.h"
+#include "platform/MessageBox.h"
+#include "platform/Random.h"
+#include "platform/Resources.h"
+
+bool BattleTestMode = false;
+bool TestPlayMode = false;
+bool ShowStartLogo = true;
+bool ShowTitleScreen = true;
+bool ExeIsReadOnly = false;
+std::string GameFolderName;
+TNimbraDraw* NimbraDrawInstance = nullptr;
+TMultiInput* MultiInputInstance = nullptr;
+TFormQelGameMain* FormQelGameMain = nullptr;
+
+int SceneId = 0;
+uint32_t SystemFrameCount = 0;
+TBattleTestSetup BattleTestSetup;
+std::vector<std::string> CommandLineArguments;
+
+namespace {
+
+constexpr const char* kMonsterGroupMissing = "Event script referenced a monster group that does not exist.";
+
+// Scene ids.
+constexpr int kSceneBattle = 2;
+constexpr int kSceneTitle = 6;
+
+// A whole decimal number with an optional sign, nothing else.
+bool parseDecimal(const std::string& s, int& out)
 {
-    std::fprintf(stderr, "Velmor: not built yet\n");
-    return 1;
+    if (s.empty()) return false;
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    if (*first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && end == last && first != last;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ command line
+
+std::string ParamStr(int index)
+{
+    if (index < 1 || index > static_cast<int>(CommandLineArguments.size())) return "";
+    return CommandLineArguments[index - 1];
+}
+
+void ParseCommandLine()
+{
+    BattleTestMode = ParamStr(1) == "BattleTest";
+    TestPlayMode = BattleTestMode || ParamStr(1) == TestPlayKeyword;
+    ShowStartLogo = !TestPlayMode;
+    ShowTitleScreen = ParamStr(2) != "HideTitle";
+}
+
+std::string ReadGameTitle()
+{
+    std::string ini = platform::resolvePath(AddTrailingBackslash(GameFolder) + "Velmor.ini");
+    if (ini.empty()) return "Untitled";
+    return platform::IniFile(ini).readString("Velmor", "GameTitle", "Untitled");
+}
+
+bool CheckRuntimePackage()
+{
+    if (IsFullPackage()) return true;
+    if (!GetRuntimePackagePath().empty()) return true;
+    platform::showMessageBox("The Halvane Runtime Package is not present or not registered.", "Halvane");
+    return false;
+}
+
+// ------------------------------------------------------ the later layers
+
+void CreateAudio()
+{
+    // The audio facade: SonovarCreate, SonovarOpenMidi, SonovarOpenWave
+    // (results ignored).
+}
+
+void StopAudio()
+{
+    // SonovarStopMusic, SonovarStopSounds.
+}
+
+void FreeAudio()
+{
+    // SonovarFree (nothing when already freed).
+}
+
+void CreateGameObjects()
+{
+    // In this order: the map-tree list and the current map (then load the
+    // map tree), the database root (which loads the database), the save
+    // data (which creates every run-time state object) reset to new-game
+    // values, the message pool and the message window, and the nine scenes
+    // in scene-id order.
+}
+
+void ResetGameObjects()
+{
+    // Reset every run-time state object to new-game values; clear the
+    // message pool and close the message window at once; reset the field,
+    // menu, battle, shop, name-entry, save/load, title and game-over scenes
+    // (not the debug scene).
+}
+
+void FreeGameObjects()
+{
+    // The current map, the map-tree list, the database root, the save data,
+    // the message pool, the message window and the nine scenes, in creation
+    // order.
+}
+
+void SceneUpdate(int)
+{
+    // The per-frame update of the scene with this id.
+}
+
+void SceneDraw(int)
+{
+    // The scene's Draw.
+}
+
+bool SceneForcesDraw(int)
+{
+    // The field scene's ForceDraw.
+    return false;
+}
+
+// ------------------------------------------------------------- the form
+
+TFormQelGameMain::TFormQelGameMain()
+{
+    OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
+}
+
+TFormQelGameMain::~TFormQelGameMain()
+{
+    if (!Destroyed) FormDestroy();
+    if (NimbraDrawInstance == NimbraDraw.get()) NimbraDrawInstance = nullptr;
+    NimbraDraw.reset();
+}
+
+void TFormQelGameMain::FormCreate()
+{
+    NimbraDraw = std::make_unique<TNimbraDraw>(this);
+    NimbraDrawInstance = NimbraDraw.get();
+    NimbraDraw->OnMain = [this] { NimbraDrawMain(); };
+    NimbraDraw->SetFrameRate(60);
+    NimbraDraw->SetMaxLag(20);
+    NimbraDraw->SetScreenZoom(true);
+    NimbraDraw->SetUseMovie(true);
+
+    ParseCommandLine();
+    NimbraDraw->SetScreenMode(ParamStr(3) == "Window" ? smWindow : smFullScreen);
+
+    ExeIsReadOnly = !platform::isWritableFolder(GameFolder);
+
+    int iw = 0, ih = 0;
+    std::vector<uint32_t> icon = ApplicationIcon(iw, ih);
+    platform::Window::setDefaultIcon(std::move(icon), iw, ih);
+    NimbraDraw->Start();
+
+    std::string folder = GameFolder;
+    if (!folder.empty()) folder.pop_back();
+    size_t slash = folder.find_last_of('/');
+    GameFolderName = slash == std::string::npos ? folder : folder.substr(slash + 1);
+
+    std::string title = ReadGameTitle();
+    SetCaption(title);
+    platform::setApplicationTitle(title);
+}
+
+void TFormQelGameMain::FormShow()
+{
+    // Seen at once, while the rest loads.
+    NimbraDraw->Present();
+    CreateAudio();
+    platform::seedRandom(static_cast<uint32_t>(platform::clock().nowUs()));
+    MultiInput = std::make_unique<TMultiInput>();
+    MultiInputInstance = MultiInput.get();
+    CreateGameObjects();
+}
+
+void TFormQelGameMain::FormCloseQuery(bool& CanClose)
+{
+    if (TNimbraBoard* board = NimbraDraw ? NimbraDraw->Board() : nullptr) {
+        for (int i = 0; i < 2; ++i) {
+            board->Clear();
+            NimbraDraw->Present();
+        }
+    }
+    FreeAudio();
+    CanClose = true;
+}
+
+void TFormQelGameMain::FormDestroy()
+{
+    Destroyed = true;
+    FreeAudio();
+    if (MultiInputInstance == MultiInput.get()) MultiInputInstance = nullptr;
+    MultiInput.reset();
+    FreeGameObjects();
+}
+
+void TFormQelGameMain::ResetGame()
+{
+    StopAudio();
+    if (TNimbraBoard* board = NimbraDraw->Board()) {
+        board->Clear();
+        board->Brightness = 0;
+        NimbraDraw->Present();
+    }
+    ResetGameObjects();
+    while (platform::keyDown(VK_F12)) NimbraDraw->WaitFrame();
+    for (int i = 0; i < 20; ++i) NimbraDraw->WaitFrame();
+    if (BattleTestMode) SetupBattleTest();
+    else SceneId = kSceneTitle;
+}
+
+void TFormQelGameMain::NimbraDrawMain()
+{
+    ResetGame();
+    while (MainLoopContinues()) MainLoopPass();
+    // A battle test ends with its battle.
+    Close();
+}
+
+bool MainLoopContinues() { return !(BattleTestMode && SceneId != kSceneBattle); }
+
+void MainLoopPass()
+{
+    TNimbraDraw& draw = *NimbraDrawInstance;
+    int passScene = SceneId;
+    ++SystemFrameCount;
+    if (MultiInputInstance) MultiInputInstance->Update();
+    SceneUpdate(SceneId);
+    // A new scene runs its first update in the same frame slot.
+    if (SceneId != passScene) return;
+    if (draw.Lag() < draw.MaxLag() / 2 || (SceneId == 0 && SceneForcesDraw(SceneId))) {
+        SceneDraw(SceneId);
+        draw.Present();
+    }
+    draw.WaitFrame();
+}
+
+void SetupBattleTest()
+{
+    SceneId = kSceneBattle;
+    // The battle scene's CanEscape := true once the scene exists.
+    TBattleTestSetup setup;
+    if (!parseDecimal(ParamStr(4), setup.MonsterGroupId) || !parseDecimal(ParamStr(5), setup.Formation) ||
+        !parseDecimal(ParamStr(6), setup.Condition) || !parseDecimal(ParamStr(7), setup.TerrainId))
+        throw Exception(kMonsterGroupMissing);
+    BattleTestSetup = setup;
+    // Still to come with the database and the run-time state: the backdrop
+    // (terrain's or the test backdrop), the test party with its levels and
+    // equipment, 99 of every usable item, the battle music and start sound.
+}
+
+// ------------------------------------------------------------------ icon
+
+std::vector<uint32_t> ApplicationIcon(int& width, int& height)
+{
+    const platform::IconImage& icon = platform::applicationIcon();
+    width = icon.width;
+    height = icon.height;
+    std::vector<uint32_t> argb(size_t(width) * height);
+    for (size_t i = 0; i < argb.size() && i * 4 + 3 < icon.rgba.size(); ++i) {
+        const uint8_t* p = &icon.rgba[i * 4];
+        argb[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    return argb;
+}
+
+// ------------------------------------------------------------ main block
+
+TFormQelGameMain* CreateMainForm()
+{
+    FormQelGameMain = new TFormQelGameMain();
+    FormQelGameMain->FormCreate();
+    FormQelGameMain->FormShow();
+    return FormQelGameMain;
+}
+
+void DestroyMainForm()
+{
+    delete FormQelGameMain;
+    FormQelGameMain = nullptr;
+}
+
+int ProgramMain(int argc, char** argv)
+{
+    CommandLineArguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    platform::setExecutablePath(argc > 0 ? argv[0] : "");
+    GameFolder = GetExeFolder();
+    OpenProductRegistry();
+    if (!CheckRuntimePackage()) return 1;
+    try {
+        CreateMainForm();
+    } catch (const std::exception& e) {
+        if (NimbraDrawInstance) NimbraDrawInstance->ApplicationException(e);
+        else platform::showMessageBox(e.what(), platform::applicationTitle());
+        DestroyMainForm();
+        platform::shutdownVideo();
+        return 1;
+    }
+    int status = NimbraDrawInstance->Run();
+    DestroyMainForm();
+    platform::shutdownVideo();
+    return status;
 }

@@ -1,0 +1,349 @@
+#include "platform/Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr uint64_t kOne = uint64_t(1) << 32;  // one frame in the 32.32 cursor
+constexpr int kStreamWindow = 4096;           // frames a stream voice decodes ahead
+
+// Hundredths of a decibel to a linear factor; -10000 and below are silence.
+float dbToGain(int hundredthsDb)
+{
+    if (hundredthsDb <= Mixer::kSilence) return 0.0f;
+    if (hundredthsDb >= 0) return 1.0f;
+    return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
+}
+
+}  // namespace
+
+struct Mixer::Voice {
+    VoiceId id = 0;
+    std::shared_ptr<const PcmBuffer> pcm;
+    std::unique_ptr<StreamSource> stream;
+    int channels = 1;
+    int bytesPerFrame = 2;
+    int baseRate = 22050;
+
+    // Stream voices: the decoded frames [windowStart, windowStart + windowFrames).
+    std::vector<int16_t> window;
+    int64_t windowStart = 0;
+    int64_t windowFrames = 0;
+    bool sourceDone = false;
+
+    uint64_t pos = 0;  // cursor in frames, 32.32 fixed point
+    bool playing = false;
+    bool looping = false;
+    bool ended = false;
+    int volume = 0;
+    int pan = 0;
+    int frequency = 22050;
+
+    float targetL = 1.0f, targetR = 1.0f;  // gains of volume and pan
+    float gainL = 1.0f, gainR = 1.0f;      // gains reached by the last buffer
+    bool rampFromCurrent = false;          // false: jump to the targets
+
+    int64_t frames() const { return pcm ? pcm->frames() : 0; }
+
+    void updateTargets() { Mixer::gains(volume, pan, targetL, targetR); }
+
+    void resetStreamWindow()
+    {
+        windowStart = 0;
+        windowFrames = 0;
+        sourceDone = false;
+    }
+
+    // Makes frame `last` available when the source still has it.
+    void fill(int64_t first, int64_t last)
+    {
+        while (!sourceDone && last >= windowStart + windowFrames) {
+            // Keep the frames from `first` on, then read up to the window size.
+            int64_t keepFrom = std::clamp(first, windowStart, windowStart + windowFrames);
+            int64_t keep = windowStart + windowFrames - keepFrom;
+            if (keep > 0 && keepFrom > windowStart)
+                std::copy(window.begin() + (keepFrom - windowStart) * channels,
+                          window.begin() + (keepFrom - windowStart + keep) * channels, window.begin());
+            windowStart = keepFrom;
+            windowFrames = keep;
+            window.resize(size_t(kStreamWindow) * channels);
+            int room = kStreamWindow - int(windowFrames);
+            if (room <= 0) return;
+            int got = stream->read(window.data() + windowFrames * channels, room);
+            if (got <= 0) {
+                sourceDone = true;
+            } else {
+                windowFrames += std::min(got, room);
+            }
+        }
+    }
+
+    // The sample of channel ch at frame idx, 0 beyond the end.
+    float sample(int64_t idx, int ch) const
+    {
+        if (stream) {
+            int64_t rel = idx - windowStart;
+            if (rel < 0 || rel >= windowFrames) return 0.0f;
+            return window[size_t(rel * channels + ch)];
+        }
+        int64_t n = frames();
+        if (idx >= n) {
+            if (!looping || n == 0) return 0.0f;
+            idx %= n;
+        }
+        return pcm->samples[size_t(idx * channels + ch)];
+    }
+};
+
+Mixer::Mixer() = default;
+Mixer::~Mixer() = default;
+
+void Mixer::gains(int volume, int pan, float& left, float& right)
+{
+    float g = dbToGain(volume);
+    left = g * (pan > 0 ? dbToGain(-pan) : 1.0f);
+    right = g * (pan < 0 ? dbToGain(pan) : 1.0f);
+}
+
+Mixer::Voice* Mixer::find(VoiceId id) const
+{
+    for (auto& v : voices_)
+        if (v->id == id) return v.get();
+    return nullptr;
+}
+
+Mixer::VoiceId Mixer::createVoice(std::shared_ptr<const PcmBuffer> pcm)
+{
+    auto v = std::make_unique<Voice>();
+    if (!pcm || (pcm->channels != 1 && pcm->channels != 2)) pcm = std::make_shared<PcmBuffer>();
+    v->channels = pcm->channels;
+    v->bytesPerFrame = pcm->bytesPerFrame;
+    v->baseRate = std::clamp(pcm->sampleRate, kMinFrequency, kMaxFrequency);
+    v->frequency = v->baseRate;
+    v->pcm = std::move(pcm);
+    v->updateTargets();
+    std::lock_guard guard(lock_);
+    v->id = nextId_++;
+    voices_.push_back(std::move(v));
+    return voices_.back()->id;
+}
+
+Mixer::VoiceId Mixer::createStreamVoice(std::unique_ptr<StreamSource> source)
+{
+    auto v = std::make_unique<Voice>();
+    int ch = source ? source->channels() : 0;
+    if (ch != 1 && ch != 2) {
+        // Nothing playable: an empty voice that ends at once.
+        v->pcm = std::make_shared<PcmBuffer>();
+    } else {
+        v->channels = ch;
+        v->bytesPerFrame = 2 * ch;
+        v->baseRate = std::clamp(source->sampleRate(), kMinFrequency, kMaxFrequency);
+        v->stream = std::move(source);
+        v->window.resize(size_t(kStreamWindow) * ch);
+    }
+    v->frequency = v->baseRate;
+    v->updateTargets();
+    std::lock_guard guard(lock_);
+    v->id = nextId_++;
+    voices_.push_back(std::move(v));
+    return voices_.back()->id;
+}
+
+void Mixer::destroyVoice(VoiceId id)
+{
+    std::unique_ptr<Voice> doomed;  // freed outside the lock
+    {
+        std::lock_guard guard(lock_);
+        auto it = std::find_if(voices_.begin(), voices_.end(), [id](auto& v) { return v->id == id; });
+        if (it == voices_.end()) return;
+        doomed = std::move(*it);
+        voices_.erase(it);
+    }
+}
+
+bool Mixer::exists(VoiceId id) const
+{
+    std::lock_guard guard(lock_);
+    return find(id) != nullptr;
+}
+
+void Mixer::play(VoiceId id, bool loop)
+{
+    std::lock_guard guard(lock_);
+    if (Voice* v = find(id)) {
+        if (!v->playing) v->rampFromCurrent = false;
+        v->looping = loop;
+        if (!v->ended) v->playing = true;
+    }
+}
+
+void Mixer::stop(VoiceId id)
+{
+    std::lock_guard guard(lock_);
+    if (Voice* v = find(id)) v->playing = false;
+}
+
+void Mixer::setPosition(VoiceId id, int64_t frame)
+{
+    std::lock_guard guard(lock_);
+    Voice* v = find(id);
+    if (!v) return;
+    if (v->stream) {
+        if (frame != 0) return;
+        if (v->stream->rewind()) {
+            v->resetStreamWindow();
+            v->ended = false;
+            v->pos = 0;
+        }
+        return;
+    }
+    int64_t n = v->frames();
+    frame = std::clamp<int64_t>(frame, 0, n);
+    v->pos = uint64_t(frame) << 32;
+}
+
+void Mixer::setVolume(VoiceId id, int hundredthsDb)
+{
+    std::lock_guard guard(lock_);
+    if (Voice* v = find(id)) {
+        v->volume = std::clamp(hundredthsDb, kSilence, 0);
+        v->updateTargets();
+    }
+}
+
+void Mixer::setPan(VoiceId id, int hundredthsDb)
+{
+    std::lock_guard guard(lock_);
+    if (Voice* v = find(id)) {
+        v->pan = std::clamp(hundredthsDb, -10000, 10000);
+        v->updateTargets();
+    }
+}
+
+void Mixer::setFrequency(VoiceId id, int hz)
+{
+    std::lock_guard guard(lock_);
+    if (Voice* v = find(id)) v->frequency = std::clamp(hz, kMinFrequency, kMaxFrequency);
+}
+
+bool Mixer::isPlaying(VoiceId id) const
+{
+    std::lock_guard guard(lock_);
+    Voice* v = find(id);
+    return v && v->playing;
+}
+
+bool Mixer::hasEnded(VoiceId id) const
+{
+    std::lock_guard guard(lock_);
+    Voice* v = find(id);
+    return v && v->ended;
+}
+
+int Mixer::volume(VoiceId id) const
+{
+    std::lock_guard guard(lock_);
+    Voice* v = find(id);
+    return v ? v->volume : kSilence;
+}
+
+int Mixer::pan(VoiceId id) const
+{
+    std::lock_guard guard(lock_);
+    Voice* v = find(id);
+    return v ? v->pan : 0;
+}
+
+int Mixer::frequency(VoiceId id) const
+{
+    std::lock_guard guard(lock_);
+    Voice* v = find(id);
+    return v ? v->frequency : 0;
+}
+
+int64_t Mixer::cursorFrames(VoiceId id) const
+{
+    std::lock_guard guard(lock_);
+    Voice* v = find(id);
+    return v ? int64_t(v->pos >> 32) : 0;
+}
+
+int64_t Mixer::cursorBytes(VoiceId id) const
+{
+    std::lock_guard guard(lock_);
+    Voice* v = find(id);
+    return v ? int64_t(v->pos >> 32) * v->bytesPerFrame : 0;
+}
+
+int Mixer::voiceCount() const
+{
+    std::lock_guard guard(lock_);
+    return int(voices_.size());
+}
+
+void Mixer::mix(float* out, int frames, int sampleRate)
+{
+    if (frames <= 0 || sampleRate <= 0) return;
+    std::lock_guard guard(lock_);
+    for (auto& v : voices_)
+        if (v->playing) mixVoice(*v, out, frames, sampleRate);
+}
+
+void Mixer::mixVoice(Voice& v, float* out, int frames, int sampleRate)
+{
+    constexpr float kScale = 1.0f / 32768.0f;
+    const uint64_t step = (uint64_t(v.frequency) << 32) / uint64_t(sampleRate);
+
+    // Volume and pan changes glide over one buffer instead of clicking.
+    if (!v.rampFromCurrent) {
+        v.gainL = v.targetL;
+        v.gainR = v.targetR;
+        v.rampFromCurrent = true;
+    }
+    float gl = v.gainL * kScale, gr = v.gainR * kScale;
+    const float dl = (v.targetL - v.gainL) * kScale / float(frames);
+    const float dr = (v.targetR - v.gainR) * kScale / float(frames);
+    v.gainL = v.targetL;
+    v.gainR = v.targetR;
+
+    const int64_t n = v.frames();
+    const bool stereo = v.channels == 2;
+    for (int f = 0; f < frames; ++f) {
+        int64_t idx = int64_t(v.pos >> 32);
+        if (v.stream) {
+            v.fill(idx, idx + 1);
+            if (idx >= v.windowStart + v.windowFrames) {
+                v.playing = false;
+                v.ended = true;
+                return;
+            }
+        } else if (idx >= n) {
+            if (!v.looping || n == 0) {
+                v.playing = false;
+                v.pos = 0;
+                return;
+            }
+            v.pos -= (uint64_t(idx / n) * uint64_t(n)) << 32;
+            idx = int64_t(v.pos >> 32);
+        }
+        const float frac = float(v.pos & (kOne - 1)) * (1.0f / float(kOne));
+        float l0 = v.sample(idx, 0), l1 = v.sample(idx + 1, 0);
+        float l = l0 + (l1 - l0) * frac;
+        float r = l;
+        if (stereo) {
+            float r0 = v.sample(idx, 1), r1 = v.sample(idx + 1, 1);
+            r = r0 + (r1 - r0) * frac;
+        }
+        out[2 * f] += l * gl;
+        out[2 * f + 1] += r * gr;
+        gl += dl;
+        gr += dr;
+        v.pos += step;
+    }
+}
+
+}  // namespace platform

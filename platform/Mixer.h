@@ -1,0 +1,104 @@
+// Our own mixer of sound voices, in the manner of a sound card's hardware
+// buffers: a voice plays a shared block of PCM (several voices may play the
+// same block) or pulls frames from a stream decoder, with a volume in
+// hundredths of a decibel (-10000 silent), a pan in hundredths of a decibel
+// (-10000 full left .. +10000 full right; negative values attenuate the right
+// channel, positive ones the left), a playback frequency of 100..100000 Hz
+// resampled with linear interpolation, looping, a status and a play cursor.
+//
+// The main thread creates and steers voices; mix() runs on the audio thread
+// (or in a test) and takes the mixer's lock once per buffer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+// Decoded PCM: interleaved signed 16-bit samples, mono or stereo.
+struct PcmBuffer {
+    int channels = 1;       // 1 or 2
+    int sampleRate = 22050; // frames per second at the original pitch
+    int bytesPerFrame = 2;  // size of one frame in the file's own PCM layout (for byte cursors)
+    std::vector<int16_t> samples;
+
+    int64_t frames() const { return channels > 0 ? int64_t(samples.size()) / channels : 0; }
+};
+
+// A source of frames for a stream voice. Called on the audio thread under the
+// mixer's lock (and on the main thread under the same lock), so it needs no
+// locking of its own; it must not block long.
+class StreamSource {
+public:
+    virtual ~StreamSource() = default;
+    virtual int channels() const = 0;  // 1 or 2
+    virtual int sampleRate() const = 0;
+    // Writes up to `frames` interleaved frames; returns the count, 0 at the end.
+    virtual int read(int16_t* out, int frames) = 0;
+    // Back to the first frame; false when that is impossible.
+    virtual bool rewind() = 0;
+};
+
+class Mixer {
+public:
+    using VoiceId = int;
+
+    static constexpr int kSilence = -10000;
+    static constexpr int kMinFrequency = 100;
+    static constexpr int kMaxFrequency = 100000;
+
+    Mixer();
+    ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    // A stopped voice over shared PCM at volume 0 dB, centre, original
+    // frequency, cursor 0. Returns an id > 0.
+    VoiceId createVoice(std::shared_ptr<const PcmBuffer> pcm);
+    // A stopped voice that pulls its frames from `source`.
+    VoiceId createStreamVoice(std::unique_ptr<StreamSource> source);
+    void destroyVoice(VoiceId id);
+    bool exists(VoiceId id) const;
+
+    // Starts from the cursor (a stream voice that has ended starts again
+    // only after setPosition(0)).
+    void play(VoiceId id, bool loop);
+    void stop(VoiceId id);
+    // Cursor in frames; a stream voice can only go back to 0 (rewind).
+    void setPosition(VoiceId id, int64_t frame);
+    void setVolume(VoiceId id, int hundredthsDb);  // clamped to -10000..0
+    void setPan(VoiceId id, int hundredthsDb);     // clamped to -10000..10000
+    void setFrequency(VoiceId id, int hz);         // clamped to 100..100000
+
+    bool isPlaying(VoiceId id) const;
+    // A stream voice stops by itself at the end of its source; this says it did.
+    bool hasEnded(VoiceId id) const;
+    int volume(VoiceId id) const;
+    int pan(VoiceId id) const;
+    int frequency(VoiceId id) const;
+    // Play cursor in frames of the source (from the last rewind, for streams).
+    int64_t cursorFrames(VoiceId id) const;
+    // Play cursor in bytes of the source's own PCM layout.
+    int64_t cursorBytes(VoiceId id) const;
+    int voiceCount() const;
+
+    // Adds every playing voice into out (interleaved stereo float, `frames`
+    // frames at `sampleRate`).
+    void mix(float* out, int frames, int sampleRate);
+
+    // The linear gains of a volume and a pan (left, right), 0 for silence.
+    static void gains(int volume, int pan, float& left, float& right);
+
+private:
+    struct Voice;
+    Voice* find(VoiceId id) const;
+    void mixVoice(Voice& v, float* out, int frames, int sampleRate);
+
+    mutable std::mutex lock_;
+    std::vector<std::unique_ptr<Voice>> voices_;
+    VoiceId nextId_ = 1;
+};
+
+}  // namespace platform

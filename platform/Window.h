@@ -1,0 +1,98 @@
+#pragma once
+// The program's one window: a renderer with one 320x240 RGB565 streaming
+// texture that is stretched (nearest neighbour) into a rectangle of a
+// canvas. In a window the canvas is the client area (320x240 or 640x480);
+// full screen is a desktop-sized window whose canvas is 320x240 or 640x480
+// scaled to fit, which plays the part of the display mode. No vertical sync:
+// the frame wait paces the game.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct CanvasRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class Window {
+public:
+    static constexpr int kTextureWidth = 320;
+    static constexpr int kTextureHeight = 240;
+
+    Window();
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Creates the window (hidden until a mode is entered), its renderer and
+    // texture; "" on success, else the reason.
+    std::string open(const std::string& titleUtf8);
+    void close();
+    bool isOpen() const;
+
+    void setTitle(const std::string& utf8);
+    // 32-bit ARGB pixels, rows top down.
+    void setIcon(const std::vector<uint32_t>& argb, int width, int height);
+    // Kept for windows opened later.
+    static void setDefaultIcon(std::vector<uint32_t> argb, int width, int height);
+
+    // Full screen with a canvas of the given size; "" on success, else the
+    // reason it was refused (the window stays as it was).
+    std::string enterFullScreen(int canvasWidth, int canvasHeight);
+    // A centred window whose client area is the canvas.
+    std::string enterWindow(int clientWidth, int clientHeight);
+    bool isFullScreen() const { return fullScreen_; }
+    int canvasWidth() const { return canvasW_; }
+    int canvasHeight() const { return canvasH_; }
+
+    // Clears the canvas to black and shows the picture (at most 320x240
+    // RGB565 pixels, rows pitchBytes apart) stretched into dest. A picture
+    // that is the same as the one shown, in the same place, is not drawn
+    // again (an idle game costs next to nothing) unless invalidate was
+    // called since.
+    void present(const uint16_t* pixels, int pitchBytes, int width, int height, CanvasRect dest);
+    // Clears the canvas to black and shows it.
+    void presentBlack();
+    // The window's picture was lost (exposed, resized): the next present
+    // draws in any case.
+    void invalidate();
+    // Presents that reached the screen (for tests).
+    uint64_t presentCount() const;
+    // What the last present shows, as 32-bit 0x00RRGGBB canvas pixels (for
+    // tests); false when it cannot be read.
+    bool readBack(std::vector<uint32_t>& pixels, int& width, int& height);
+
+    // The mouse position in canvas coordinates, when it is over the window.
+    std::optional<std::pair<int, int>> cursorPosition() const;
+    void moveCursor(int x, int y);
+    void showCursor(bool visible);
+    bool hasInputFocus() const;
+    uint32_t id() const;
+
+    // Tests: full screen at this canvas size is refused (0, 0: none).
+    static void refuseFullScreenCanvas(int width, int height);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    bool fullScreen_ = false;
+    int canvasW_ = 0;
+    int canvasH_ = 0;
+};
+
+// Starts the video system once (idempotent); "" on success.
+std::string initVideo();
+// Ends the window system (at the end of the program).
+void shutdownVideo();
+// The video driver in use, or the one asked for by SDL_VIDEODRIVER before
+// the video system starts ("" when unknown).
+std::string videoDriverName();
+
+// Screen saver: switched off while the game runs, restored at the end.
+bool screenSaverEnabled();
+void setScreenSaverEnabled(bool enabled);
+
+}  // namespace platform

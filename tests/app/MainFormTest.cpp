@@ -1,0 +1,302 @@
+#include "app/GameDataUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "database/QD_Resource.h"
+#include "platform/Events.h"
+#include "platform/Folders.h"
+#include "platform/Keys.h"
+#include "platform/Timers.h"
+#include "tests/support/BoardImage.h"
+#include "tests/support/GameHarness.h"
+#include "tests/support/KeyPress.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/VirtualTime.h"
+
+namespace {
+
+using testsupport::GameSession;
+
+const char* kFullPackageIni = "[Velmor]\r\nGameTitle=Test\r\nFullPackageFlag=1\r\n";
+
+TEST(CommandLineTest, KeywordsAreComparedExactly)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool battleTest, testPlay, logo, title;
+    } cases[] = {
+        {{}, false, false, true, true},
+        {{"Normal", "ShowTitle", "Window"}, false, false, true, true},
+        {{"PLOWSKAR"}, false, true, false, true},
+        {{"plowskar"}, false, false, true, true},
+        {{"BattleTest"}, true, true, false, true},
+        {{"battletest"}, false, false, true, true},
+        {{"Normal", "HideTitle"}, false, false, true, false},
+        {{"Normal", "hidetitle"}, false, false, true, true},
+        {{"PLOWSKAR", "HideTitle", "Window"}, false, true, false, false},
+    };
+    for (auto& c : cases) {
+        CommandLineArguments = c.args;
+        ParseCommandLine();
+        std::string what = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(BattleTestMode, c.battleTest) << what;
+        EXPECT_EQ(TestPlayMode, c.testPlay) << what;
+        EXPECT_EQ(ShowStartLogo, c.logo) << what;
+        EXPECT_EQ(ShowTitleScreen, c.title) << what;
+    }
+    CommandLineArguments = {"a", "b"};
+    EXPECT_EQ(ParamStr(1), "a");
+    EXPECT_EQ(ParamStr(2), "b");
+    EXPECT_EQ(ParamStr(3), "");
+    EXPECT_EQ(ParamStr(0), "");
+    CommandLineArguments.clear();
+}
+
+class RuntimePackageTest : public ::testing::Test {
+protected:
+    RuntimePackageTest()
+    {
+        ProductRegistry.setPath(folder.path() + "config/Tessary.ini");
+        ProductRegistry.create();
+        platform::setExecutablePath(folder.path() + "Velmor");
+        GameFolder = folder.path();
+    }
+    ~RuntimePackageTest() override
+    {
+        ProductRegistry.setPath("");
+        platform::setExecutablePath("");
+        GameFolder.clear();
+    }
+    testsupport::TempFolder folder;
+};
+
+TEST_F(RuntimePackageTest, MissingPackageShowsTheHalvaneMessage)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(CheckRuntimePackage());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Halvane: The Halvane Runtime Package is not present or not registered.\n");
+}
+
+TEST_F(RuntimePackageTest, FullPackageNeedsNoRuntimePackage)
+{
+    folder.write("Velmor.ini", kFullPackageIni);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(CheckRuntimePackage());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(RuntimePackageTest, AnRtpFolderBesideTheExecutableIsFoundAndRegistered)
+{
+    folder.makeFolder("RTP");
+    EXPECT_EQ(ProductRegistry.readString("RuntimePackagePath"), "");
+    EXPECT_TRUE(CheckRuntimePackage());
+    std::string registered = ProductRegistry.readString("RuntimePackagePath");
+    EXPECT_NE(registered.find("RTP"), std::string::npos) << registered;
+}
+
+TEST_F(RuntimePackageTest, ProgramMainStopsBeforeAnyWindowOpens)
+{
+    testsupport::VirtualClockScope time;
+    std::string exe = folder.path() + "Velmor";
+    char* argv[] = {exe.data(), nullptr};
+    testing::internal::CaptureStderr();
+    int status = ProgramMain(1, argv);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("The Halvane Runtime Package is not present or not registered."), std::string::npos);
+    EXPECT_EQ(FormQelGameMain, nullptr);
+    EXPECT_EQ(NimbraDrawInstance, nullptr);
+}
+
+TEST_F(RuntimePackageTest, ProgramMainRunsAndEndsWithStatusZeroWhenClosed)
+{
+    testsupport::VirtualClockScope time;
+    folder.write("Velmor.ini", kFullPackageIni);
+    std::string exe = folder.path() + "Velmor";
+    std::string a1 = "Normal", a2 = "ShowTitle", a3 = "Window";
+    char* argv[] = {exe.data(), a1.data(), a2.data(), a3.data(), nullptr};
+    platform::clearTerminated();
+    // Closed from the window's close box once the game has run a while.
+    int frames = 0;
+    platform::TimerId id = platform::startTimer(1000, [&] {
+        ++frames;
+        testsupport::pushCloseRequest();
+    });
+    int status = ProgramMain(4, argv);
+    platform::stopTimer(id);
+    platform::clearTerminated();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(SceneId, 6);
+    EXPECT_EQ(GameFolder, folder.path());
+    EXPECT_EQ(FormQelGameMain, nullptr);
+    EXPECT_EQ(MultiInputInstance, nullptr);
+    // Everything that ran counted: about a second at 60 frames per second.
+    EXPECT_GE(SystemFrameCount, 30u);
+}
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    MainLoopTest()
+    {
+        folder.write("Velmor.ini", kFullPackageIni);
+        platform::releaseAllKeys();
+        testsupport::pumpEvents();
+        testsupport::seedRandom();
+    }
+    testsupport::VirtualClockScope time;
+    testsupport::TempFolder folder;
+};
+
+TEST_F(MainLoopTest, StartUpSetsTheGlobalsTheTitleAndTheTitleScene)
+{
+    GameSession game(folder.path(), {"PLOWSKAR", "HideTitle", "Window"});
+    EXPECT_TRUE(TestPlayMode);
+    EXPECT_FALSE(ShowTitleScreen);
+    EXPECT_EQ(FormQelGameMain->Caption, "Test");
+    EXPECT_EQ(platform::applicationTitle(), "Test");
+    std::string name = std::filesystem::path(folder.path()).parent_path().filename().string();
+    EXPECT_EQ(GameFolderName, name);
+    EXPECT_EQ(game.draw().ScreenMode(), smWindow);
+    EXPECT_TRUE(game.draw().ScreenZoom());
+    EXPECT_EQ(game.draw().FrameRate(), 60);
+    EXPECT_EQ(game.draw().MaxLag(), 20);
+    EXPECT_EQ(game.draw().DestRect, Rect(0, 0, 640, 480));
+    EXPECT_NE(MultiInputInstance, nullptr);
+    EXPECT_EQ(SceneId, 6);
+    // The reset blackened the screen.
+    ASSERT_NE(game.board(), nullptr);
+    EXPECT_EQ(game.board()->Brightness, 0);
+}
+
+TEST_F(MainLoopTest, ArgumentThreeMustBeExactlyWindow)
+{
+    {
+        GameSession game(folder.path(), {"Normal", "ShowTitle", "window"});
+        EXPECT_EQ(game.draw().ScreenMode(), smFullScreen);
+    }
+    {
+        GameSession game(folder.path(), {});
+        EXPECT_EQ(game.draw().ScreenMode(), smFullScreen);
+    }
+}
+
+TEST_F(MainLoopTest, TitleDefaultsToUntitled)
+{
+    folder.write("Velmor.ini", "[Velmor]\r\nFullPackageFlag=1\r\n");
+    GameSession game(folder.path(), {"Normal", "ShowTitle", "Window"});
+    EXPECT_EQ(FormQelGameMain->Caption, "Untitled");
+}
+
+TEST_F(MainLoopTest, EveryPassCountsAFrameAndWaitsForIt)
+{
+    GameSession game(folder.path(), {"Normal", "ShowTitle", "Window"});
+    uint32_t before = SystemFrameCount;
+    uint64_t t0 = time.nowMs();
+    ASSERT_TRUE(game.runFrames(120));
+    EXPECT_EQ(SystemFrameCount - before, 120u);
+    // Two seconds of game time at 60 frames per second.
+    uint64_t elapsed = time.nowMs() - t0;
+    EXPECT_GE(elapsed, 1990u);
+    EXPECT_LE(elapsed, 2010u);
+}
+
+TEST_F(MainLoopTest, F12ResetsAfterItIsReleasedAndTwentyFrames)
+{
+    GameSession game(folder.path(), {"Normal", "ShowTitle", "Window"});
+    SceneId = 0;
+    // F12 goes down now and comes up half a second later.
+    testsupport::pushKeyDown(VK_F12);
+    platform::TimerId id = platform::startTimer(500, [] { testsupport::pushKeyUp(VK_F12); });
+    uint64_t t0 = time.nowMs();
+    ASSERT_TRUE(game.runFrames(1));
+    platform::stopTimer(id);
+    EXPECT_EQ(game.resets(), 1);
+    EXPECT_EQ(SceneId, 6);
+    EXPECT_FALSE(platform::keyDown(VK_F12));
+    // Held for 500 ms, then 20 more frames (333 ms).
+    uint64_t elapsed = time.nowMs() - t0;
+    EXPECT_GE(elapsed, 500u + 320u);
+    EXPECT_LE(elapsed, 500u + 360u);
+}
+
+TEST_F(MainLoopTest, DisplayKeysWorkInsideTheMainLoop)
+{
+    GameSession game(folder.path(), {"Normal", "ShowTitle", "Window"});
+    game.holdKey(VK_F5, 2);
+    game.runFrames(1);
+    EXPECT_FALSE(game.draw().ScreenZoom());
+    EXPECT_EQ(game.draw().DestRect, Rect(0, 0, 320, 240));
+    game.holdKey(VK_F4, 2);
+    game.runFrames(1);
+    EXPECT_EQ(game.draw().ScreenMode(), smFullScreen);
+    testsupport::pushKeyDown(VK_RETURN, true);
+    testsupport::pushKeyUp(VK_RETURN);
+    game.runFrames(2);
+    EXPECT_EQ(game.draw().ScreenMode(), smWindow);
+}
+
+TEST_F(MainLoopTest, ClosingTheWindowEndsTheLoop)
+{
+    GameSession game(folder.path(), {"Normal", "ShowTitle", "Window"});
+    testsupport::pushCloseRequest();
+    EXPECT_FALSE(game.runFrames(10));
+    EXPECT_TRUE(game.ended());
+    EXPECT_EQ(game.board(), nullptr);
+}
+
+TEST_F(MainLoopTest, BattleTestWithoutItsNumbersFailsWithTheMonsterGroupMessage)
+{
+    struct {
+        std::vector<std::string> args;
+        bool ok;
+    } cases[] = {
+        {{"BattleTest"}, false},
+        {{"BattleTest", "", "Window", "1", "0", "0"}, false},
+        {{"BattleTest", "", "Window", "1", "x", "0", "1"}, false},
+        {{"BattleTest", "", "Window", "1", "0", "0", "2 "}, false},
+        {{"BattleTest", "", "Window", "12", "0", "-1", "+3"}, true},
+    };
+    for (auto& c : cases) {
+        if (c.ok) {
+            GameSession game(folder.path(), c.args);
+            EXPECT_EQ(SceneId, 2);
+            EXPECT_EQ(BattleTestSetup.MonsterGroupId, 12);
+            EXPECT_EQ(BattleTestSetup.Condition, -1);
+            EXPECT_EQ(BattleTestSetup.TerrainId, 3);
+        } else {
+            try {
+                GameSession game(folder.path(), c.args);
+                ADD_FAILURE() << "no error for " << c.args.size() << " arguments";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message, "Event script referenced a monster group that does not exist.");
+            }
+        }
+    }
+}
+
+TEST_F(MainLoopTest, TheBoardIsPresentedEveryFrame)
+{
+    GameSession game(folder.path(), {"Normal", "ShowTitle", "Window"});
+    TNimbraBoard& b = *game.board();
+    b.Brightness = 100;
+    b.FillRect(Rect(0, 0, 320, 240), 0x00804020);
+    b.FillRect(Rect(100, 80, 220, 160), 0x0000C0FF);
+    game.runFrames(1);
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(FormQelGameMain->Window.readBack(px, w, h));
+    ASSERT_EQ(w, 640);
+    uint8_t r, g, bl;
+    testsupport::rgb565ToRgb(b.Pixel(160, 120), r, g, bl);
+    uint32_t centre = px[size_t(240) * w + 320] & 0xFFFFFF;
+    EXPECT_EQ(centre, (uint32_t(r) << 16) | (uint32_t(g) << 8) | bl);
+    std::string out = testsupport::testOutputFolder() + "main_loop_board.png";
+    EXPECT_TRUE(testsupport::writeBoardPng(b, out));
+    EXPECT_NE(testsupport::frameHash(b), 0u);
+}
+
+}  // namespace

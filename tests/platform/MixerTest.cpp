@@ -1,0 +1,253 @@
+#include "platform/Mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+using platform::Mixer;
+using platform::PcmBuffer;
+
+namespace {
+
+std::shared_ptr<PcmBuffer> makePcm(std::vector<int16_t> samples, int channels = 1, int rate = 48000)
+{
+    auto p = std::make_shared<PcmBuffer>();
+    p->channels = channels;
+    p->sampleRate = rate;
+    p->bytesPerFrame = 2 * channels;
+    p->samples = std::move(samples);
+    return p;
+}
+
+std::vector<float> pull(Mixer& m, int frames, int rate = 48000)
+{
+    std::vector<float> out(size_t(frames) * 2, 0.0f);
+    m.mix(out.data(), frames, rate);
+    return out;
+}
+
+std::vector<int16_t> ramp(int n, int scale = 100)
+{
+    std::vector<int16_t> v(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i) v[size_t(i)] = int16_t(i * scale);
+    return v;
+}
+
+double db(double g) { return 20.0 * std::log10(g); }
+
+}  // namespace
+
+TEST(Mixer, VolumeAndPanFollowTheDecibelLaw)
+{
+    struct Case {
+        int volume, pan;
+        double left, right;  // expected level in dB, -inf as -999
+    };
+    const Case cases[] = {
+        {0, 0, 0.0, 0.0},          {-1750, 0, -17.5, -17.5},  {-3465, 0, -34.65, -34.65},
+        {-10000, 0, -999, -999},   {0, -3000, 0.0, -30.0},    {0, 3000, -30.0, 0.0},
+        {-600, 1000, -16.0, -6.0}, {0, -10000, 0.0, -999},    {0, 10000, -999, 0.0},
+    };
+    for (const Case& c : cases) {
+        float l = 0, r = 0;
+        Mixer::gains(c.volume, c.pan, l, r);
+        SCOPED_TRACE(testing::Message() << "volume " << c.volume << " pan " << c.pan);
+        if (c.left < -900) EXPECT_EQ(l, 0.0f);
+        else EXPECT_NEAR(db(l), c.left, 1e-3);
+        if (c.right < -900) EXPECT_EQ(r, 0.0f);
+        else EXPECT_NEAR(db(r), c.right, 1e-3);
+    }
+}
+
+TEST(Mixer, MixesVoicesAtTheirGainIntoTheOutput)
+{
+    Mixer m;
+    auto pcm = makePcm(std::vector<int16_t>(1000, 16384));  // half scale, mono
+    int a = m.createVoice(pcm);
+    int b = m.createVoice(pcm);  // the same data, a second voice
+    m.setVolume(a, -600);
+    m.setPan(b, -10000);         // b sounds on the left only
+    m.play(a, false);
+    m.play(b, false);
+    auto out = pull(m, 64);
+    const double ga = std::pow(10.0, -600 / 2000.0);
+    for (int f = 0; f < 64; ++f) {
+        EXPECT_NEAR(out[size_t(2 * f)], 0.5 * ga + 0.5, 1e-5);
+        EXPECT_NEAR(out[size_t(2 * f + 1)], 0.5 * ga, 1e-5);
+    }
+    // The output is added to, not replaced.
+    std::vector<float> twice(128, 0.25f);
+    m.mix(twice.data(), 64, 48000);
+    EXPECT_NEAR(twice[1], 0.25 + 0.5 * ga, 1e-5);
+}
+
+TEST(Mixer, StereoChannelsStayApart)
+{
+    Mixer m;
+    int v = m.createVoice(makePcm({8192, -8192, 8192, -8192}, 2));
+    m.play(v, false);
+    auto out = pull(m, 4);
+    EXPECT_NEAR(out[0], 0.25, 1e-6);
+    EXPECT_NEAR(out[1], -0.25, 1e-6);
+    EXPECT_NEAR(out[2], 0.25, 1e-6);
+    EXPECT_EQ(out[4], 0.0f);  // past the end: silence, and the voice has stopped
+    EXPECT_FALSE(m.isPlaying(v));
+}
+
+TEST(Mixer, FrequencyResamplesWithInterpolation)
+{
+    Mixer m;
+    int v = m.createVoice(makePcm(ramp(200), 1, 24000));
+    EXPECT_EQ(m.frequency(v), 24000);  // original rate to start with
+    m.play(v, false);
+    auto out = pull(m, 100);  // at 48 kHz each source frame lasts two output frames
+    for (int f = 0; f < 99; ++f) EXPECT_NEAR(out[size_t(2 * f)] * 32768.0, f * 50.0, 0.01) << f;
+    EXPECT_EQ(m.cursorFrames(v), 50);
+    EXPECT_EQ(m.cursorBytes(v), 100);
+
+    m.setFrequency(v, 96000);  // two source frames per output frame
+    out = pull(m, 10);
+    EXPECT_NEAR(out[0] * 32768.0, 5000.0, 0.01);
+    EXPECT_NEAR(out[2] * 32768.0, 5200.0, 0.01);
+
+    m.setFrequency(v, 5);
+    EXPECT_EQ(m.frequency(v), 100);
+    m.setFrequency(v, 1000000);
+    EXPECT_EQ(m.frequency(v), 100000);
+}
+
+TEST(Mixer, LoopingWrapsAndOneShotStops)
+{
+    Mixer m;
+    auto pcm = makePcm(ramp(10, 1000));
+    int loop = m.createVoice(pcm);
+    int once = m.createVoice(pcm);
+    m.setPan(once, 10000);  // once on the right only, loop on the left only
+    m.setPan(loop, -10000);
+    m.play(loop, true);
+    m.play(once, false);
+    auto out = pull(m, 25);
+    for (int f = 0; f < 25; ++f) {
+        EXPECT_NEAR(out[size_t(2 * f)] * 32768.0, (f % 10) * 1000.0, 0.01) << f;
+        EXPECT_NEAR(out[size_t(2 * f + 1)] * 32768.0, f < 10 ? f * 1000.0 : 0.0, 0.01) << f;
+    }
+    EXPECT_TRUE(m.isPlaying(loop));
+    EXPECT_EQ(m.cursorFrames(loop), 5);
+    EXPECT_FALSE(m.isPlaying(once));
+
+    // Stop holds the cursor; play resumes there; setPosition moves it.
+    m.stop(loop);
+    EXPECT_FALSE(m.isPlaying(loop));
+    pull(m, 8);
+    EXPECT_EQ(m.cursorFrames(loop), 5);
+    m.setPosition(loop, 2);
+    m.play(loop, true);
+    out = pull(m, 1);
+    EXPECT_NEAR(out[0] * 32768.0, 2000.0, 0.01);
+}
+
+TEST(Mixer, GainChangesGlideOverOneBuffer)
+{
+    Mixer m;
+    int v = m.createVoice(makePcm(std::vector<int16_t>(4000, 16384)));
+    m.play(v, true);
+    pull(m, 16);
+    m.setVolume(v, -10000);
+    auto out = pull(m, 100);
+    EXPECT_NEAR(out[0], 0.5, 0.01);          // starts where it was
+    EXPECT_NEAR(out[100], 0.25, 0.01);       // halfway down
+    auto after = pull(m, 4);
+    EXPECT_EQ(after[0], 0.0f);               // then silent
+    EXPECT_TRUE(m.isPlaying(v));
+}
+
+namespace {
+
+// Frames 0, 1, 2, ... handed out a few at a time.
+class CountingSource : public platform::StreamSource {
+public:
+    explicit CountingSource(int total, int* rewinds) : total_(total), rewinds_(rewinds) {}
+    int channels() const override { return 1; }
+    int sampleRate() const override { return 48000; }
+    int read(int16_t* out, int frames) override
+    {
+        int n = std::min({frames, 7, total_ - at_});
+        for (int i = 0; i < n; ++i) out[i] = int16_t(at_++);
+        return n;
+    }
+    bool rewind() override
+    {
+        at_ = 0;
+        ++*rewinds_;
+        return true;
+    }
+
+private:
+    int total_;
+    int at_ = 0;
+    int* rewinds_;
+};
+
+}  // namespace
+
+TEST(Mixer, StreamVoicePullsItsSourceAndEndsAtItsEnd)
+{
+    Mixer m;
+    int rewinds = 0;
+    int v = m.createStreamVoice(std::make_unique<CountingSource>(50, &rewinds));
+    m.play(v, false);
+    auto out = pull(m, 30);
+    for (int f = 0; f < 30; ++f) ASSERT_NEAR(out[size_t(2 * f)] * 32768.0, f, 1e-3) << f;
+    EXPECT_EQ(m.cursorFrames(v), 30);
+    EXPECT_FALSE(m.hasEnded(v));
+    out = pull(m, 30);
+    for (int f = 0; f < 20; ++f) ASSERT_NEAR(out[size_t(2 * f)] * 32768.0, 30 + f, 1e-3) << f;
+    EXPECT_EQ(out[2 * 25], 0.0f);
+    EXPECT_TRUE(m.hasEnded(v));
+    EXPECT_FALSE(m.isPlaying(v));
+    m.play(v, false);  // an ended stream stays ended until it is rewound
+    EXPECT_FALSE(m.isPlaying(v));
+
+    m.setPosition(v, 0);
+    EXPECT_EQ(rewinds, 1);
+    EXPECT_FALSE(m.hasEnded(v));
+    m.play(v, false);
+    out = pull(m, 5);
+    EXPECT_NEAR(out[2 * 3] * 32768.0, 3.0, 1e-3);
+    EXPECT_EQ(m.cursorFrames(v), 5);
+}
+
+TEST(Mixer, StreamVoiceAtADifferentRate)
+{
+    Mixer m;
+    int rewinds = 0;
+    int v = m.createStreamVoice(std::make_unique<CountingSource>(10000, &rewinds));
+    m.setFrequency(v, 72000);  // 1.5 source frames per output frame
+    m.play(v, false);
+    auto out = pull(m, 4000);
+    for (int f = 0; f < 4000; f += 333) ASSERT_NEAR(out[size_t(2 * f)] * 32768.0, f * 1.5, 1e-2) << f;
+    EXPECT_EQ(m.cursorFrames(v), 6000);
+}
+
+TEST(Mixer, VoicesComeAndGo)
+{
+    Mixer m;
+    auto pcm = makePcm(ramp(10));
+    int a = m.createVoice(pcm);
+    int b = m.createVoice(pcm);
+    EXPECT_GT(a, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(m.voiceCount(), 2);
+    m.destroyVoice(a);
+    EXPECT_FALSE(m.exists(a));
+    EXPECT_TRUE(m.exists(b));
+    // Calls on a voice that is gone do nothing.
+    m.play(a, true);
+    m.setVolume(a, -100);
+    EXPECT_FALSE(m.isPlaying(a));
+    EXPECT_EQ(m.cursorFrames(a), 0);
+    EXPECT_EQ(pcm.use_count(), 2);  // the test and voice b
+    m.destroyVoice(b);
+    EXPECT_EQ(pcm.use_count(), 1);
+}
