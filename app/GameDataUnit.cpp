@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "database/QD_Resource.h"
+#include "media/Sonovar.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -84,18 +85,22 @@ bool CheckRuntimePackage()
 
 void CreateAudio()
 {
-    // The audio facade: SonovarCreate, SonovarOpenMidi, SonovarOpenWave
-    // (results ignored).
+    // Without a device or a soundfont the players say so once on standard
+    // error and the game runs silent.
+    SonovarCreate();
+    SonovarOpenMidi();
+    SonovarOpenWave();
 }
 
 void StopAudio()
 {
-    // SonovarStopMusic, SonovarStopSounds.
+    SonovarStopMusic();
+    SonovarStopSounds();
 }
 
 void FreeAudio()
 {
-    // SonovarFree (nothing when already freed).
+    SonovarFree();  // nothing when already freed
 }
 
 void CreateGameObjects()
