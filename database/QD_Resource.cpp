@@ -46,7 +46,10 @@ std::string FindResourceFile(const std::string& name, const std::string& folder,
 {
     if (name.empty()) return {};
     std::string contained = platform::containedName(name);
-    if (contained.empty() || !platform::isContainedName(folder)) return name;
+    // A name that would leave its folder (absolute, a drive, "..") is not
+    // looked up, and it does not come back bare either: a loader would open
+    // that bare name as it stands. The empty path fails to load.
+    if (contained.empty() || !platform::isContainedName(folder)) return {};
     std::vector<std::string> names = nameVariants(contained);
     if (!GameFolder.empty()) {
         std::string found = findIn(AddTrailingBackslash(GameFolder), folder, names, extensions);

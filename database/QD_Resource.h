@@ -36,7 +36,7 @@ void OpenProductRegistry();
 // package; the bare name when none exists (the load that follows fails), ""
 // for an empty name. Names match without regard to case, '\' means '/', and
 // a CP932 name is also tried in UTF-8. A name that would leave its folder
-// (absolute, with ':' or climbing out with "..") is never looked up.
+// (absolute, with ':' or climbing out with "..") is never looked up and gives "".
 std::string FindResourceFile(const std::string& name, const std::string& folder, TExtensionList extensions);
 
 // The runtime-package folder with a trailing '/', or "": the registered

@@ -86,9 +86,9 @@ TEST_F(Resources, NamesThatLeaveTheirFolderAreNotLookedUp)
     t.write("outside.png");
     t.write("Game/Picture/ok.png");
     for (const std::string& name : std::vector<std::string>{"../secret", "..\\..\\outside", "x/../../secret", "c:secret", game + "secret"})
-        EXPECT_EQ(FindResourceFile(name, "Picture", ImageExtensions), name) << name;
+        EXPECT_EQ(FindResourceFile(name, "Picture", ImageExtensions), "") << name;
     EXPECT_EQ(FindResourceFile("sub/../ok", "Picture", ImageExtensions), game + "Picture/ok.png");
-    EXPECT_EQ(FindResourceFile("secret", "..", ImageExtensions), "secret");
+    EXPECT_EQ(FindResourceFile("secret", "..", ImageExtensions), "");
 }
 
 TEST_F(Resources, EmptyAndMissingNames)
