@@ -1,0 +1,750 @@
+#include "database/QD_Map.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstdio>
+
+#include "database/QD_ChipSet.h"
+#include "database/QD_Database.h"
+#include "database/QD_MapTree.h"
+#include "database/QD_Resource.h"
+#include "platform/Files.h"
+#include "platform/Random.h"
+
+// ---------------------------------------------------------------------------
+// Shaping tables
+
+namespace {
+
+constexpr int kL = kNeighbourLeft, kT = kNeighbourUp, kR = kNeighbourRight, kB = kNeighbourDown;
+constexpr int kUL = kNeighbourUpLeft, kUR = kNeighbourUpRight, kDR = kNeighbourDownRight, kDL = kNeighbourDownLeft;
+
+// The shape variant with the bordered sides and cut inner corners that the
+// neighbour bits give (a corner counts only when neither adjacent side is
+// bordered).
+constexpr uint8_t variantOfBits(int bits)
+{
+    const bool l = bits & kL, t = bits & kT, r = bits & kR, b = bits & kB;
+    const bool ul = (bits & kUL) && !l && !t, ur = (bits & kUR) && !t && !r;
+    const bool dr = (bits & kDR) && !r && !b, dl = (bits & kDL) && !b && !l;
+    const int sides = (l ? 1 : 0) | (t ? 2 : 0) | (r ? 4 : 0) | (b ? 8 : 0);
+    switch (sides) {
+    case 0: return (ul ? 1 : 0) | (ur ? 2 : 0) | (dr ? 4 : 0) | (dl ? 8 : 0);
+    case 1: return 16 + (ur ? 1 : 0) + (dr ? 2 : 0);            // left
+    case 2: return 20 + (dr ? 1 : 0) + (dl ? 2 : 0);            // top
+    case 4: return 24 + (dl ? 1 : 0) + (ul ? 2 : 0);            // right
+    case 8: return 28 + (ul ? 1 : 0) + (ur ? 2 : 0);            // bottom
+    case 1 | 4: return 32;                                      // left, right
+    case 2 | 8: return 33;                                      // top, bottom
+    case 2 | 1: return 34 + (dr ? 1 : 0);                       // top, left
+    case 2 | 4: return 36 + (dl ? 1 : 0);                       // top, right
+    case 8 | 4: return 38 + (ul ? 1 : 0);                       // bottom, right
+    case 8 | 1: return 40 + (ur ? 1 : 0);                       // bottom, left
+    case 2 | 1 | 4: return 42;
+    case 2 | 1 | 8: return 43;
+    case 1 | 8 | 4: return 44;
+    case 2 | 4 | 8: return 45;
+    default: return 46;
+    }
+}
+
+// The bits a variant stands for: its sides, its cut corners, and every
+// corner bit next to one of its sides.
+constexpr uint8_t bitsOfVariant(int v)
+{
+    int sides = 0, corners = 0;
+    if (v < 16) {
+        corners = v;  // 1 UL, 2 UR, 4 DR, 8 DL: the neighbour bits themselves
+    } else if (v < 20) {
+        sides = kL;
+        corners = ((v - 16) & 1 ? kUR : 0) | ((v - 16) & 2 ? kDR : 0);
+    } else if (v < 24) {
+        sides = kT;
+        corners = ((v - 20) & 1 ? kDR : 0) | ((v - 20) & 2 ? kDL : 0);
+    } else if (v < 28) {
+        sides = kR;
+        corners = ((v - 24) & 1 ? kDL : 0) | ((v - 24) & 2 ? kUL : 0);
+    } else if (v < 32) {
+        sides = kB;
+        corners = ((v - 28) & 1 ? kUL : 0) | ((v - 28) & 2 ? kUR : 0);
+    } else {
+        switch (v) {
+        case 32: sides = kL | kR; break;
+        case 33: sides = kT | kB; break;
+        case 34: case 35: sides = kT | kL; corners = v == 35 ? kDR : 0; break;
+        case 36: case 37: sides = kT | kR; corners = v == 37 ? kDL : 0; break;
+        case 38: case 39: sides = kB | kR; corners = v == 39 ? kUL : 0; break;
+        case 40: case 41: sides = kB | kL; corners = v == 41 ? kUR : 0; break;
+        case 42: sides = kT | kL | kR; break;
+        case 43: sides = kT | kL | kB; break;
+        case 44: sides = kL | kB | kR; break;
+        case 45: sides = kT | kR | kB; break;
+        case 46: sides = kL | kT | kR | kB; break;
+        default: return 0;  // 47, 48, 49
+        }
+    }
+    int next = 0;
+    if (sides & kL) next |= kUL | kDL;
+    if (sides & kT) next |= kUL | kUR;
+    if (sides & kR) next |= kUR | kDR;
+    if (sides & kB) next |= kDL | kDR;
+    return static_cast<uint8_t>(sides | corners | next);
+}
+
+template <size_t N, class F>
+constexpr std::array<uint8_t, N> makeTable(F f)
+{
+    std::array<uint8_t, N> t{};
+    for (size_t i = 0; i < N; ++i) t[i] = f(static_cast<int>(i));
+    return t;
+}
+
+constexpr std::array<uint8_t, 256> kBitsToVariant = makeTable<256>(variantOfBits);
+constexpr std::array<uint8_t, 50> kVariantToBits = makeTable<50>(bitsOfVariant);
+
+static_assert(kBitsToVariant[0] == 0 && kBitsToVariant[255] == 46 && kBitsToVariant[16] == 16 &&
+              kBitsToVariant[18] == 17 && kBitsToVariant[48] == 34 && kBitsToVariant[52] == 35);
+static_assert(kVariantToBits[16] == 25 && kVariantToBits[17] == 27 && kVariantToBits[20] == 35 &&
+              kVariantToBits[24] == 70 && kVariantToBits[28] == 140 && kVariantToBits[32] == 95 &&
+              kVariantToBits[33] == 175 && kVariantToBits[34] == 59 && kVariantToBits[46] == 255 &&
+              kVariantToBits[47] == 0 && kVariantToBits[49] == 0);
+
+// Brings v into 0..n-1 on a wrapping axis.
+int wrapInto(int v, int n) { return n > 0 ? ((v % n) + n) % n : v; }
+
+}  // namespace
+
+const std::array<uint8_t, 256> BitsToVariant = kBitsToVariant;
+const std::array<uint8_t, 50> VariantToBits = kVariantToBits;
+
+// ---------------------------------------------------------------------------
+// TQelMapLayer
+
+TQelMapLayer::TQelMapLayer(TQelMap* map, int16_t fillTile) : FillTile(fillTile), Map(map) { Reset(); }
+
+int TQelMapLayer::GetTile(int x, int y) const
+{
+    if ((x < 0 || x >= Width) && WrapX) x = wrapInto(x, Width);
+    if ((y < 0 || y >= Height) && WrapY) y = wrapInto(y, Height);
+    if (x < 0 || x >= Width || y < 0 || y >= Height) return -1;
+    return Tiles[static_cast<size_t>(y) * Width + x];
+}
+
+void TQelMapLayer::SetTile(int x, int y, int id)
+{
+    if (x < 0 || x >= Width || y < 0 || y >= Height) return;
+    Tiles[static_cast<size_t>(y) * Width + x] = static_cast<uint16_t>(id);
+}
+
+void TQelMapLayer::Resize(int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    std::vector<uint16_t> fresh(static_cast<size_t>(width) * height, static_cast<uint16_t>(FillTile));
+    const int w = std::min(width, Width), h = std::min(height, Height);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(Tiles.begin() + static_cast<size_t>(y) * Width, w, fresh.begin() + static_cast<size_t>(y) * width);
+    Tiles = std::move(fresh);
+    Width = width;
+    Height = height;
+}
+
+void TQelMapLayer::Fill() { std::fill(Tiles.begin(), Tiles.end(), static_cast<uint16_t>(FillTile)); }
+
+void TQelMapLayer::Reset()
+{
+    Resize(20, 15);
+    Fill();
+}
+
+void TQelMapLayer::ShapeAutoTile(int x, int y, int mask, int tile)
+{
+    if (x < 0 || x >= Width || y < 0 || y >= Height) return;
+    const int k = TileToChipIndex(tile);
+    const int defaults = tile < 5000 && tile >= 0 ? VariantToBits[tile % 50] : 0;
+
+    // Chip indexes of the eight neighbours (GetTile wraps and gives -1 outside).
+    auto chipAt = [&](int dx, int dy) { return TileToChipIndex(GetTile(x + dx, y + dy)); };
+    const int ul = chipAt(-1, -1), up = chipAt(0, -1), ur = chipAt(1, -1), left = chipAt(-1, 0);
+    const int right = chipAt(1, 0), dl = chipAt(-1, 1), down = chipAt(0, 1), dr = chipAt(1, 1);
+    auto differs = [&](int n) { return !(n == -1 || n == k || SameAsIndex(n) == k || (k < 6 && n < 6)); };
+    int computed = 0;
+    if (differs(ul)) computed |= kUL;
+    if (differs(ur)) computed |= kUR;
+    if (differs(dr)) computed |= kDR;
+    if (differs(dl)) computed |= kDL;
+    if (differs(left)) computed |= kL;
+    if (differs(up)) computed |= kT;
+    if (differs(right)) computed |= kR;
+    if (differs(down)) computed |= kB;
+    const int bits = (computed & mask) | (defaults & ~mask & 0xFF);
+
+    int shaped = ChipIndexToTile(k);
+    if (shaped < 5000) shaped += BitsToVariant[bits];
+    if (k >= 0 && k < 3) {
+        int e = 0;
+        if (k < 2) {
+            if (!(bits & kUL) && up == 2 && left == 2) e |= 1;
+            if (!(bits & kUR) && up == 2 && right == 2) e |= 2;
+            if (!(bits & kDL) && down == 2 && left == 2) e |= 4;
+            if (!(bits & kDR) && down == 2 && right == 2) e |= 8;
+        } else {
+            if (ul < 2 && up < 2 && left < 2) e |= 1;
+            if (ur < 2 && up < 2 && right < 2) e |= 2;
+            if (dl < 2 && down < 2 && left < 2) e |= 4;
+            if (dr < 2 && down < 2 && right < 2) e |= 8;
+        }
+        shaped += 50 * e;
+    }
+    if (shaped != GetTile(x, y)) SetTile(x, y, shaped);
+}
+
+void TQelMapLayer::ShapeAutoTileWrapped(int x, int y, int mask, int tile)
+{
+    if (WrapX) x = wrapInto(x, Width);
+    if (WrapY) y = wrapInto(y, Height);
+    ShapeAutoTile(x, y, mask, tile);
+}
+
+void TQelMapLayer::ShapeAround(int x, int y)
+{
+    ShapeAutoTileWrapped(x, y, 255, PenTile);
+    // Each neighbour, with the mask of its bits that face (x, y).
+    static constexpr struct {
+        int dx, dy, mask;
+    } kFacing[8] = {{-1, -1, 4}, {0, -1, 140}, {1, -1, 8}, {-1, 0, 70},
+                    {1, 0, 25},  {-1, 1, 2},   {0, 1, 35}, {1, 1, 1}};
+    for (const auto& n : kFacing) ShapeAutoTileWrapped(x + n.dx, y + n.dy, n.mask, GetTile(x + n.dx, y + n.dy));
+}
+
+// ---------------------------------------------------------------------------
+// The random-dungeon generator
+
+TQelDungeonWork::TQelDungeonWork(TQelMapLayer& layer, const TQelDungeonSettings& settings,
+                                 const std::array<uint16_t, 18>& tiles)
+    : Width(layer.Width), Height(layer.Height),
+      FloorGrid(static_cast<size_t>(std::max(Width, 0)) * std::max(Height, 0), 0),
+      PathGrid(FloorGrid.size(), kDungeonPathEmpty), layer_(layer), s_(settings), tiles_(tiles)
+{
+}
+
+void TQelDungeonWork::shapeCell(int x, int y, uint16_t pen)
+{
+    layer_.PenTile = pen;
+    layer_.ShapeAround(x, y);
+}
+
+void TQelDungeonWork::BuildUpper(int style, int r0)
+{
+    layer_.Fill();
+    if (style != 3) return;
+    for (const TQelDungeonPoint& p : Points) SetCellInside(p.X, p.Y, 1);
+    const uint16_t fill = static_cast<uint16_t>(layer_.FillTile);
+    for (int j = r0; j <= Height - 3; ++j)
+        for (int k = 1; k <= Width - 3; ++k) {
+            const bool tries[3] = {Random(32) == 0, s_.Object2 && Random(64) == 0, s_.Object3 && Random(128) == 0};
+            for (int o = 0; o < 3; ++o) {
+                if (!tries[o]) continue;
+                const int t = 6 + 4 * o;  // top-left, top-right, bottom-left, bottom-right
+                auto free = [&](int x, int y, int i) { return FloorAt(x, y) == 0 || tile(t + i) == fill; };
+                if (FloorAt(k, j) != 0 || !free(k + 1, j, 1) || !free(k, j + 1, 2) || !free(k + 1, j + 1, 3))
+                    continue;
+                const int cells[4][2] = {{k, j}, {k + 1, j}, {k, j + 1}, {k + 1, j + 1}};
+                for (int i = 0; i < 4; ++i) {
+                    layer_.SetTile(cells[i][0], cells[i][1], tile(t + i));
+                    SetCellInside(cells[i][0], cells[i][1], tile(t + i));
+                }
+            }
+        }
+}
+
+void TQelDungeonWork::floorRow(int y, int x0, int x1, uint16_t v)
+{
+    for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x) SetCellInside(x, y, v);
+}
+
+void TQelDungeonWork::floorColumn(int x, int y0, int y1, uint16_t v)
+{
+    for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) SetCellInside(x, y, v);
+}
+
+TQelDungeonPoint TQelDungeonWork::CarveWaypointCorridor(TQelDungeonPoint from, TQelDungeonPoint to)
+{
+    TQelDungeonPoint next = to;
+    const uint16_t floor = tile(3);
+    if (from.X < to.X) {
+        for (int x = from.X; x <= to.X; ++x) {
+            SetCellInside(x, from.Y, floor);
+            if (Random(16) == 15) next = {x, from.Y};
+        }
+        floorColumn(to.X, from.Y, to.Y, floor);
+    } else {
+        for (int x = to.X; x <= from.X; ++x) {
+            SetCellInside(x, to.Y, floor);
+            if (Random(16) == 15) next = {x, to.Y};
+        }
+        floorColumn(from.X, from.Y, to.Y, floor);
+    }
+    return next;
+}
+
+TQelDungeonPoint TQelDungeonWork::CarveCornerCorridor(TQelDungeonPoint from, TQelDungeonPoint to)
+{
+    const uint16_t floor = tile(3);
+    if (from.X < to.X) {
+        floorRow(to.Y, from.X, to.X, floor);
+        floorColumn(from.X, from.Y, to.Y, floor);
+    } else {
+        floorRow(from.Y, to.X, from.X, floor);
+        floorColumn(to.X, from.Y, to.Y, floor);
+    }
+    return to;
+}
+
+void TQelDungeonWork::CarvePassages()
+{
+    if (Points.empty()) return;
+    TQelDungeonPoint start = Points[0];
+    for (size_t i = 0; i + 1 < Points.size(); ++i) {
+        const TQelDungeonPoint target = Points[i + 1];
+        if (start.X == target.X || start.Y == target.Y || Random(2) == 0)
+            start = CarveWaypointCorridor(start, target);
+        else
+            start = CarveCornerCorridor(start, target);
+    }
+}
+
+void TQelDungeonWork::StampRoom(int x, int y, uint16_t value)
+{
+    const int hw = s_.RoomWidth / 2, hh = s_.RoomHeight / 2;
+    const int left = std::max(0, x - (Random(2) + hw));
+    const int top = std::max(0, y - (Random(2) + hh));
+    const int right = std::min(Width - 1, x + Random(2) + hw);
+    const int bottom = std::min(Height - 1, y + Random(2) + hh);
+    for (int j = top; j <= bottom; ++j)
+        for (int i = left; i <= right; ++i) SetPathInside(i, j, value);
+}
+
+void TQelDungeonWork::CarveLinkedPath(TQelDungeonPoint from, TQelDungeonPoint to, uint16_t value)
+{
+    auto visit = [&](int x, int y) {
+        if (!Inside(x, y)) return;
+        const uint16_t held = PathGrid[Index(x, y)];
+        if (held != kDungeonPathEmpty && held != value) StampRoom(x, y, value);  // crossing passages make a room
+        PathGrid[Index(x, y)] = value;
+    };
+    const int sx = to.X > from.X ? 1 : -1, sy = to.Y > from.Y ? 1 : -1;
+    for (int x = from.X; x != to.X; x += sx) visit(x, from.Y);
+    for (int y = from.Y; y != to.Y; y += sy) visit(to.X, y);
+}
+
+bool TQelDungeonWork::drawLineUntilBlocked(int x, int y, int dx, int dy, int steps)
+{
+    for (int i = 0; i < steps; ++i, x += dx, y += dy) {
+        if (!Inside(x, y) || FloorGrid[Index(x, y)] != 0) return true;  // the grid's edge blocks too
+        FloorGrid[Index(x, y)] = tile(3);
+    }
+    return false;
+}
+
+bool TQelDungeonWork::DrawRowUntilBlocked(int y, int from, int to)
+{
+    return drawLineUntilBlocked(from, y, to > from ? 1 : -1, 0, std::abs(to - from));
+}
+
+bool TQelDungeonWork::DrawColumnUntilBlocked(int x, int from, int to)
+{
+    return drawLineUntilBlocked(x, from, 0, to > from ? 1 : -1, std::abs(to - from));
+}
+
+void TQelDungeonWork::RandomWalk(int x, int y, int d, int vstep)
+{
+    int back = (d + 2) % 4;
+    // Every line that is not blocked draws at least one cell, so a walk ends
+    // within as many lines as the grid has cells; the bound only matters when
+    // the floor tile is 0 and nothing ever blocks.
+    const int64_t maxLines = static_cast<int64_t>(Width) * Height + 1;
+    for (int64_t line = 0; line < maxLines; ++line) {
+        int r = Random(8);
+        if (r > 3) r = d;
+        if (r == back) r = (r + 1) % 4;
+        if (line == 0 && r != d) return;
+        back = (r + 2) % 4;
+        bool blocked = false;
+        switch (r) {
+        case 0: blocked = DrawColumnUntilBlocked(x, y, y - vstep); y -= vstep; break;
+        case 1: blocked = DrawRowUntilBlocked(y, x, x + 4); x += 4; break;
+        case 2: blocked = DrawColumnUntilBlocked(x, y, y + vstep); y += vstep; break;
+        default: blocked = DrawRowUntilBlocked(y, x, x - 4); x -= 4; break;
+        }
+        if (blocked) return;
+    }
+}
+
+void TQelDungeonWork::BuildLower(int style, int r0)
+{
+    std::fill(layer_.Tiles.begin(), layer_.Tiles.end(), tile(0));
+    const uint16_t floor = tile(3);
+    switch (style) {
+    case 0:
+        CarvePassages();
+        break;
+    case 1:
+        for (size_t i = 0; i + 1 < Points.size(); ++i)
+            CarveLinkedPath(Points[i], Points[i + 1], static_cast<uint16_t>(30000 + i));
+        for (size_t i = 0; i < Points.size(); ++i) StampRoom(Points[i].X, Points[i].Y, static_cast<uint16_t>(30000 + i));
+        for (size_t i = 0; i < FloorGrid.size(); ++i) FloorGrid[i] = PathGrid[i] != kDungeonPathEmpty ? floor : 0;
+        break;
+    case 2: {
+        auto ring = [&](uint16_t v) {
+            floorRow(0, 0, Width - 1, v);
+            floorRow(Height - 1, 0, Width - 1, v);
+            floorColumn(0, 0, Height - 1, v);
+            floorColumn(Width - 1, 0, Height - 1, v);
+        };
+        ring(floor);  // the walks stop at it
+        const int v = s_.PassageWidth >= 1 ? (s_.TallWalls ? 6 : 5) : (s_.TallWalls ? 8 : 6);
+        for (int y = 1; y < Height - 1; y += v) {
+            RandomWalk(1, y, 1, v);
+            RandomWalk(((Width - 2) / 4) * 4 + 1, y, 3, v);
+        }
+        for (int x = 1; x < Width - 1; x += 4) {
+            RandomWalk(x, 1, 2, v);
+            RandomWalk(x, ((Height - 2) / 4) * 4 + 1, 0, v);
+        }
+        CarvePassages();
+        ring(0);
+        break;
+    }
+    case 3:
+        for (int j = r0; j <= Height - 1; ++j) floorRow(j, 1, Width - 1, floor);
+        break;
+    default:
+        break;  // an unknown style carves nothing
+    }
+
+    // Solid ground everywhere, shaped.
+    for (int j = 0; j < Height; ++j)
+        for (int k = 0; k < Width; ++k) shapeCell(k, j, tile(0));
+
+    // Two-cell passages: every floor grows one cell left, then one cell up;
+    // each pass reads only neighbours it has not changed yet.
+    if (s_.PassageWidth >= 1) {
+        for (int j = 1; j <= Height - 1; ++j)
+            for (int k = 1; k <= Width - 2; ++k)
+                if (uint16_t v = FloorGrid[Index(k + 1, j)]; v != 0) FloorGrid[Index(k, j)] = v;
+        for (int j = 1; j <= Height - 2; ++j)
+            for (int k = 1; k <= Width - 1; ++k)
+                if (uint16_t v = FloorGrid[Index(k, j + 1)]; v != 0) FloorGrid[Index(k, j)] = v;
+    }
+
+    for (const TQelDungeonPoint& p : Points)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx != 0 || dy != 0) SetCellInside(p.X + dx, p.Y + dy, floor);
+    if (s_.SolidBorder) {
+        floorRow(0, 0, Width - 1, 0);
+        floorRow(Height - 1, 0, Width - 1, 0);
+        floorColumn(0, 0, Height - 1, 0);
+        floorColumn(Width - 1, 0, Height - 1, 0);
+    }
+    for (const TQelDungeonPoint& p : Points) SetCellInside(p.X, p.Y, floor);
+
+    // Floor variants.
+    if (floor != 0)
+        for (uint16_t& cell : FloorGrid)
+            if (cell == floor) {
+                const int r = Random(16);
+                if (r >= 1 && r <= 3) cell = tile(4);
+                else if (r == 4) cell = tile(5);
+            }
+
+    for (int j = 0; j < Height; ++j)
+        for (int k = 0; k < Width; ++k)
+            if (uint16_t v = FloorGrid[Index(k, j)]; v != 0) shapeCell(k, j, v);
+
+    // Walls above the floors; they read only the floor grid.
+    for (int j = 1; j <= Height - 1; ++j)
+        for (int k = 0; k <= Width - 1; ++k) {
+            if (FloorGrid[Index(k, j)] == 0) continue;
+            uint16_t a = 0, b = 0;
+            const bool above1 = FloorGrid[Index(k, j - 1)] != 0;
+            const bool above2 = j >= 2 && FloorGrid[Index(k, j - 2)] != 0;
+            if (!above1) a = above2 ? tile(3) : tile(1);  // a one-cell gap between floors is floor
+            if (s_.TallWalls && j >= 2 && !above1 && !above2) {
+                if (j >= 3 && FloorGrid[Index(k, j - 3)] != 0) {
+                    b = tile(3);
+                    a = tile(3);
+                } else {
+                    b = tile(2);
+                }
+            }
+            if (a != 0) shapeCell(k, j - 1, a);
+            if (b != 0) shapeCell(k, j - 2, b);
+        }
+}
+
+void TQelMapLayer::GenerateDungeonFrom(const TQelDungeonSettings& s, bool upper, int style, int partyX, int partyY,
+                                       const std::vector<TQelDungeonPoint>& eventPoints,
+                                       const std::array<std::optional<TQelDungeonPoint>, 3>& vehicleStarts,
+                                       std::array<uint16_t, 18> tiles)
+{
+    const int W = Width, H = Height;
+    const int r0 = s.TallWalls ? 2 : 1;
+    if (!s.FloorVariant1) tiles[4] = tiles[3];
+    if (!s.FloorVariant2) tiles[5] = tiles[3];
+
+    TQelDungeonWork work(*this, s, tiles);
+    std::vector<TQelDungeonPoint>& pts = work.Points;
+    const size_t E = eventPoints.size();
+    const size_t N = E + static_cast<size_t>((W + H) / 100) + 5;
+    pts.resize(N);
+    for (size_t i = 0; i < E; ++i) {
+        TQelDungeonPoint p = eventPoints[i];
+        if (p.X == 0) p.X = 1;
+        if (p.X == W - 1) p.X = W - 2;
+        if (p.Y == 0) p.Y = 1;
+        if (p.Y == H - 1) p.Y = H - 2;
+        pts[i] = p;
+    }
+    for (size_t i = E; i < N; ++i) {
+        pts[i].X = 1 + Random(W - 2);
+        pts[i].Y = 2 + Random(H - 3);
+    }
+    for (int j = 1; j <= 3; ++j)
+        if (vehicleStarts[j - 1]) pts[E + j] = *vehicleStarts[j - 1];
+    if (partyX >= 0) pts[E] = {partyX, partyY};
+    // Points beyond the map (an event or a start position outside it, or a
+    // map too small for the drawn range) are brought to its nearest cell.
+    for (TQelDungeonPoint& p : pts) {
+        p.X = std::clamp(p.X, 0, std::max(W - 1, 0));
+        p.Y = std::clamp(p.Y, 0, std::max(H - 1, 0));
+    }
+    for (size_t i = 0; i < N; ++i) std::swap(pts[i], pts[Random(static_cast<int>(N))]);
+
+    if (W <= 0 || H <= 0) return;
+    if (upper) work.BuildUpper(style, r0);
+    else work.BuildLower(style, r0);
+}
+
+int TQelMapLayer::SameAsIndex(int chipIndex) const
+{
+    return Map && Map->ChipSetGraphic ? Map->ChipSetGraphic->SameAsIndex(chipIndex) : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Map files
+
+static_assert(std::endian::native == std::endian::little, "tile and table chunks are read in place");
+
+std::string TQelBaseMapUnit::MapFileName(int mapId)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Map%.4d.qmu", mapId);
+    return name;
+}
+
+void TQelBaseMapUnit::LoadMap(int mapId)
+{
+    LoadFromFile(AddTrailingBackslash(GameFolder) + MapFileName(mapId));
+    Id = mapId;
+}
+
+void TQelBaseMapUnit::ReadMapFile(TReadStream& s)
+{
+    Reset();
+    if (ReadString(s) != MapTreeHeader) RaiseReadError();
+    LoadFromStream(s);
+}
+
+void TQelBaseMapUnit::WriteMapFile(TWriteStream& s)
+{
+    WriteString(s, MapTreeHeader);
+    SaveToStream(s);
+}
+
+void TQelBaseMapUnit::LoadFromFile(const std::string& path)
+{
+    Reset();
+    std::vector<uint8_t> bytes = platform::readFile(path);
+    TReadStream s(bytes);
+    ReadMapFile(s);
+}
+
+void TQelBaseMapUnit::SaveToFile(const std::string& path)
+{
+    TWriteStream s;
+    WriteMapFile(s);
+    platform::writeFileAtomic(path, s.Data());
+}
+
+TQelMap::TQelMap() : TQelBaseMapUnit(0), LowerLayer(this, 0), UpperLayer(this, 10000) { Reset(); }
+
+void TQelMap::Reset()
+{
+    ChipSetId = 1;
+    Width = 20;
+    Height = 15;
+    LoopMode = 0;
+    PanoramaEnabled = false;
+    PanoramaName.clear();
+    PanoramaHScroll = PanoramaVScroll = PanoramaHAutoScroll = PanoramaVAutoScroll = false;
+    PanoramaHSpeed = PanoramaVSpeed = 0;
+    GeneratorEnabled = false;
+    GeneratorMode = 0;
+    EditorFlag42 = false;
+    EditorValues43.fill(0);
+    GeneratorPassageWidth = 0;
+    GeneratorRoomWidth = 4;
+    GeneratorRoomHeight = 2;
+    GeneratorSolidBorder = GeneratorTallWalls = true;
+    GeneratorFloorVariant1 = GeneratorFloorVariant2 = true;
+    GeneratorObject2 = GeneratorObject3 = true;
+    LowerLayer.Reset();
+    UpperLayer.Reset();
+    MapEvents.Clear();
+    MapSaveCount = 0;
+    // EditorTable60, EditorTable61 and GeneratorTiles stay as they are.
+}
+
+void TQelMap::CheckSize() const
+{
+    if (Width < 1 || Width > MaxMapSide || Height < 1 || Height > MaxMapSide ||
+        static_cast<int64_t>(Width) * Height > MaxMapCells)
+        RaiseReadError();
+}
+
+void TQelMap::DescribeField(int id, TCatalogVarData& d, bool reading)
+{
+    switch (id) {
+    case 1: d.SetInteger(ChipSetId, 1); break;
+    case 2: d.SetInteger(Width, 20); break;
+    case 3: d.SetInteger(Height, 15); break;
+    case 11: d.SetBlock(LoopMode); break;
+    case 31: d.SetBoolean(PanoramaEnabled, false); break;
+    case 32: d.SetString(PanoramaName, true); break;
+    case 33: d.SetBoolean(PanoramaHScroll, false); break;
+    case 34: d.SetBoolean(PanoramaVScroll, false); break;
+    case 35: d.SetBoolean(PanoramaHAutoScroll, false); break;
+    case 36: d.SetInteger(PanoramaHSpeed, 0); break;
+    case 37: d.SetBoolean(PanoramaVAutoScroll, false); break;
+    case 38: d.SetInteger(PanoramaVSpeed, 0); break;
+    case 40: d.SetBoolean(GeneratorEnabled, false); break;
+    case 41: d.SetInteger(GeneratorMode, 0); break;
+    case 42: d.SetBoolean(EditorFlag42, false); break;
+    case 43: case 44: case 45: case 46: case 47: d.SetInteger(EditorValues43[id - 43], 0); break;
+    case 48: d.SetInteger(GeneratorPassageWidth, 0); break;
+    case 49: d.SetInteger(GeneratorRoomWidth, 4); break;
+    case 50: d.SetInteger(GeneratorRoomHeight, 1); break;
+    case 51: d.SetBoolean(GeneratorSolidBorder, true); break;
+    case 52: d.SetBoolean(GeneratorTallWalls, true); break;
+    case 53: d.SetBoolean(GeneratorFloorVariant1, true); break;
+    case 54: d.SetBoolean(GeneratorFloorVariant2, true); break;
+    case 55: d.SetBoolean(GeneratorObject2, true); break;
+    case 56: d.SetBoolean(GeneratorObject3, true); break;
+    case 60: d.SetBlock(EditorTable60); break;
+    case 61: d.SetBlock(EditorTable61); break;
+    case 62: d.SetBlock(GeneratorTiles); break;
+    case 71:
+    case 72: {
+        TQelMapLayer& layer = layerOf(id);
+        if (reading) {
+            // Width and Height came first: the layer takes that size, and the
+            // chunk is read only when it holds exactly that many tiles.
+            CheckSize();
+            layer.Resize(Width, Height);
+        }
+        d.SetBlock(layer.Tiles.data(), static_cast<uint32_t>(layer.Tiles.size() * 2));
+        break;
+    }
+    case 81: d.SetList(MapEvents); break;
+    case 91: d.SetInteger(MapSaveCount, 0); break;
+    default: break;
+    }
+}
+
+void TQelMap::fitLayers()
+{
+    for (TQelMapLayer* l : {&LowerLayer, &UpperLayer})
+        if (l->Width != Width || l->Height != Height) l->Resize(Width, Height);
+}
+
+void TQelMap::AfterLoad()
+{
+    CheckSize();
+    // Layers always have the map's size, also when a file lacks their chunks.
+    fitLayers();
+}
+
+void TQelMap::BeforeSave() { fitLayers(); }
+
+void TQelMap::LoadFromFile(const std::string& path)
+{
+    TQelBaseMapUnit::LoadFromFile(path);
+    SetLoopMode(LoopMode);
+    if (QelChipSet) {
+        TQelChipSetItem* chipSet = QelChipSet->ChipSetById(ChipSetId);
+        if (ChipSetGraphic) ChipSetGraphic->BindChipSet(chipSet);
+    }
+    PreloadCharSets();
+}
+
+void TQelMap::SetLoopMode(int mode)
+{
+    LoopMode = static_cast<uint8_t>(mode);
+    for (TQelMapLayer* l : {&LowerLayer, &UpperLayer}) {
+        l->WrapX = WrapsHorizontally();
+        l->WrapY = WrapsVertically();
+    }
+}
+
+void TQelMap::PreloadCharSets()
+{
+    if (!CharSetGraphic) return;
+    CharSetGraphic->ClearInUseMarks();
+    try {
+        for (TQelEventItem& event : MapEvents)
+            for (TQelEventPageItem& page : event.Pages)
+                if (!page.GraphicName.empty()) CharSetGraphic->LoadSheet(page.GraphicName);
+    } catch (...) {
+        CharSetGraphic->EvictUnused();
+        throw;
+    }
+    CharSetGraphic->EvictUnused();
+}
+
+int TQelMap::GeneratorTile(int index) const
+{
+    return index >= 0 && index < 18 ? GeneratorTiles[static_cast<size_t>(index)] : 0;
+}
+
+TQelDungeonSettings TQelMap::DungeonSettings() const
+{
+    TQelDungeonSettings s;
+    s.MapId = Id;
+    s.PassageWidth = GeneratorPassageWidth;
+    s.RoomWidth = GeneratorRoomWidth;
+    s.RoomHeight = GeneratorRoomHeight;
+    s.SolidBorder = GeneratorSolidBorder;
+    s.TallWalls = GeneratorTallWalls;
+    s.FloorVariant1 = GeneratorFloorVariant1;
+    s.FloorVariant2 = GeneratorFloorVariant2;
+    s.Object2 = GeneratorObject2;
+    s.Object3 = GeneratorObject3;
+    return s;
+}
+
+void TQelMapLayer::GenerateDungeon(bool upper, int style, int partyX, int partyY, const TQelEvent& events,
+                                   const TQelMapTreeList& mapTree, const std::array<uint16_t, 18>& tiles)
+{
+    TQelDungeonSettings s = Map ? Map->DungeonSettings() : TQelDungeonSettings{};
+    std::vector<TQelDungeonPoint> points;
+    points.reserve(static_cast<size_t>(events.Count()));
+    for (const TQelEventItem& e : events) points.push_back({e.X, e.Y});
+    std::array<std::optional<TQelDungeonPoint>, 3> vehicles{};
+    const TQelMapStartPosition& starts = mapTree.StartPositions;
+    for (int j = 1; j <= 3; ++j)
+        if (starts.MapIdOf(j) == s.MapId) vehicles[static_cast<size_t>(j - 1)] = TQelDungeonPoint{starts.XOf(j), starts.YOf(j)};
+    GenerateDungeonFrom(s, upper, style, partyX, partyY, points, vehicles, tiles);
+}
