@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cstdio>
 
+#include "database/QD_Database.h"
+#include "database/QD_Map.h"
+#include "database/QD_MapTree.h"
 #include "database/QD_Resource.h"
 #include "media/Sonovar.h"
 #include "platform/Clock.h"
@@ -105,11 +108,14 @@ void FreeAudio()
 
 void CreateGameObjects()
 {
-    // In this order: the map-tree list and the current map (then load the
-    // map tree), the database root (which loads the database), the save
-    // data (which creates every run-time state object) reset to new-game
-    // values, the message pool and the message window, and the nine scenes
-    // in scene-id order.
+    QelMapTree = new TQelMapTreeList();
+    QelMap = new TQelMap();
+    QelMapTree->Load();
+    QelDatabaseRoot = new TQelDatabaseRoot();
+    QelDatabaseRoot->Load();
+    // Still to come, in this order: the save data (which creates every
+    // run-time state object) reset to new-game values, the message pool and
+    // the message window, and the nine scenes in scene-id order.
 }
 
 void ResetGameObjects()
@@ -122,9 +128,14 @@ void ResetGameObjects()
 
 void FreeGameObjects()
 {
-    // The current map, the map-tree list, the database root, the save data,
-    // the message pool, the message window and the nine scenes, in creation
-    // order.
+    delete QelMap;
+    QelMap = nullptr;
+    delete QelMapTree;
+    QelMapTree = nullptr;
+    delete QelDatabaseRoot;
+    QelDatabaseRoot = nullptr;
+    // Still to come, after these: the save data, the message pool, the
+    // message window and the nine scenes, in creation order.
 }
 
 void SceneUpdate(int)

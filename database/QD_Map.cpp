@@ -748,3 +748,4 @@ void TQelMapLayer::GenerateDungeon(bool upper, int style, int partyX, int partyY
         if (starts.MapIdOf(j) == s.MapId) vehicles[static_cast<size_t>(j - 1)] = TQelDungeonPoint{starts.XOf(j), starts.YOf(j)};
     GenerateDungeonFrom(s, upper, style, partyX, partyY, points, vehicles, tiles);
 }
+TQelMap* QelMap = nullptr;

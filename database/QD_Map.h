@@ -312,3 +312,7 @@ private:
     void fitLayers();
     TQelMapLayer& layerOf(int chunk) { return chunk == 71 ? LowerLayer : UpperLayer; }
 };
+
+// The map file of the current map (empty until a map is loaded), created at
+// start-up by the main form and freed when it is destroyed.
+extern TQelMap* QelMap;

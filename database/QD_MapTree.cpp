@@ -172,3 +172,4 @@ int TQelMapTreeList::TeleportMapId(int mapId) const
     const TQelMapTreeEntry* e = FindById(mapId);
     return e && e->IsArea() ? e->ParentId : mapId;
 }
+TQelMapTreeList* QelMapTree = nullptr;

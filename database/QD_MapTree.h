@@ -152,3 +152,7 @@ public:
 private:
     static uint8_t settingOf(const TQelMapTreeEntry& e, TQelInherited what);
 };
+
+// The game's map tree, created and loaded at start-up by the main form and
+// freed when it is destroyed.
+extern TQelMapTreeList* QelMapTree;

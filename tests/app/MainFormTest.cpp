@@ -12,6 +12,7 @@
 #include "tests/support/BoardImage.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/KeyPress.h"
+#include "tests/support/MinimalGame.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualTime.h"
 
@@ -62,6 +63,7 @@ protected:
         ProductRegistry.create();
         platform::setExecutablePath(folder.path() + "Velmor");
         GameFolder = folder.path();
+        testsupport::writeMinimalGameData(folder.path());
     }
     ~RuntimePackageTest() override
     {
@@ -138,11 +140,39 @@ TEST_F(RuntimePackageTest, ProgramMainRunsAndEndsWithStatusZeroWhenClosed)
     EXPECT_GE(SystemFrameCount, 30u);
 }
 
+// A damaged data file ends the start-up through the error box with the
+// loader's message, never a crash.
+TEST_F(RuntimePackageTest, DamagedDataFilesEndThroughTheErrorBox)
+{
+    struct Case {
+        const char* file;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"Velmor.qdb", "QELDATABASX"}, Case{"Velmor.qdb", std::string("\x0bQELDATABASE\x0b\xff\xff", 15)},
+                          Case{"Velmor.qmt", "\x0aQelMapTrex"}, Case{"Velmor.qmt", std::string("\x0aQelMapTree\x8f\xff\xff\xff\x7f", 16)}}) {
+        testsupport::VirtualClockScope time;
+        testsupport::writeMinimalGameData(folder.path());
+        folder.write("Velmor.ini", kFullPackageIni);
+        folder.write(c.file, c.bytes);
+        std::string exe = folder.path() + "Velmor";
+        std::string a1 = "Normal", a2 = "ShowTitle", a3 = "Window";
+        char* argv[] = {exe.data(), a1.data(), a2.data(), a3.data(), nullptr};
+        testing::internal::CaptureStderr();
+        int status = ProgramMain(4, argv);
+        std::string err = testing::internal::GetCapturedStderr();
+        platform::clearTerminated();
+        EXPECT_EQ(status, 1) << c.file;
+        EXPECT_NE(err.find("rror"), std::string::npos) << c.file << ": " << err;
+        EXPECT_EQ(FormQelGameMain, nullptr);
+    }
+}
+
 class MainLoopTest : public ::testing::Test {
 protected:
     MainLoopTest()
     {
         folder.write("Velmor.ini", kFullPackageIni);
+        testsupport::writeMinimalGameData(folder.path());
         platform::releaseAllKeys();
         testsupport::pumpEvents();
         testsupport::seedRandom();
