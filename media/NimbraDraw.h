@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "media/NimbraSheet.h"
 #include "platform/Events.h"
@@ -171,6 +172,13 @@ public:
     TForm* Form;
     TRect DestRect{0, 0, 320, 240};  // where the board lands on the canvas
     TRect MovieRect{0, 0, 0, 0};     // board coordinates; empty when no movie plays
+    // Where the movie shows on the canvas (DestRect's coordinates): doubled
+    // when DestRect is 640 wide; empty when no movie plays.
+    TRect MovieWindowRect{0, 0, 0, 0};
+    // The folders movies may be played from (the game folder and the runtime
+    // package); a file anywhere else is treated as not found. Empty: the
+    // executable's folder only.
+    std::vector<std::string> MovieFolders;
     bool MoviePlaying = false;
     std::unique_ptr<TNimbraMovieGraph, TNimbraMovieGraphDeleter> MovieGraph;
     bool InIdle = false;
