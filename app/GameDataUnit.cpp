@@ -7,6 +7,7 @@
 #include "database/QD_Map.h"
 #include "database/QD_MapTree.h"
 #include "database/QD_Resource.h"
+#include "graphics/GR_ChipSet.h"
 #include "media/Sonovar.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -110,6 +111,7 @@ void CreateGameObjects()
 {
     QelMapTree = new TQelMapTreeList();
     QelMap = new TQelMap();
+    InstallMapGraphics(*QelMap);  // the tileset and character-sheet caches of the map
     QelMapTree->Load();
     QelDatabaseRoot = new TQelDatabaseRoot();
     QelDatabaseRoot->Load();
@@ -177,6 +179,13 @@ void TFormQelGameMain::FormCreate()
     NimbraDraw->SetMaxLag(20);
     NimbraDraw->SetScreenZoom(true);
     NimbraDraw->SetUseMovie(true);
+    // Movies named by game data are played only from the game's own folder
+    // or the runtime package.
+    NimbraDraw->MovieFolders = {GameFolder};
+    if (!IsFullPackage()) {
+        std::string package = GetRuntimePackagePath();
+        if (!package.empty()) NimbraDraw->MovieFolders.push_back(package);
+    }
 
     ParseCommandLine();
     NimbraDraw->SetScreenMode(ParamStr(3) == "Window" ? smWindow : smFullScreen);
