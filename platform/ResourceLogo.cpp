@@ -153,8 +153,10 @@ std::vector<uint8_t> buildLogoXyz()
     if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
         throw Exception("Zlib Error");
     packed.resize(packedSize);
-    std::vector<uint8_t> out = {'X', 'Y', 'Z', '1', uint8_t(kW & 0xFF), uint8_t(kW >> 8), uint8_t(kH & 0xFF), uint8_t(kH >> 8)};
-    out.insert(out.end(), packed.begin(), packed.end());
+    const uint8_t header[8] = {'X', 'Y', 'Z', '1', uint8_t(kW & 0xFF), uint8_t(kW >> 8), uint8_t(kH & 0xFF), uint8_t(kH >> 8)};
+    std::vector<uint8_t> out(sizeof header + packed.size());
+    std::copy(std::begin(header), std::end(header), out.begin());
+    std::copy(packed.begin(), packed.end(), out.begin() + sizeof header);
     return out;
 }
 

@@ -271,6 +271,11 @@ void put32(std::vector<uint8_t>& b, uint32_t v)
     put16(b, v & 0xFFFF);
     put16(b, v >> 16);
 }
+// A four-character chunk tag.
+void putTag(std::vector<uint8_t>& b, const char (&tag)[5])
+{
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 }  // namespace
 
@@ -283,9 +288,10 @@ std::vector<uint8_t> waveFileBytes(const std::vector<int16_t>& samples, int samp
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
     std::vector<uint8_t> b;
     b.reserve(44 + dataBytes);
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    putTag(b, "RIFF");
     put32(b, 36 + dataBytes);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    putTag(b, "WAVE");
+    putTag(b, "fmt ");
     put32(b, 16);
     put16(b, 1);  // PCM
     put16(b, 1);  // mono
@@ -293,7 +299,7 @@ std::vector<uint8_t> waveFileBytes(const std::vector<int16_t>& samples, int samp
     put32(b, static_cast<uint32_t>(sampleRate * 2));
     put16(b, 2);
     put16(b, 16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    putTag(b, "data");
     put32(b, dataBytes);
     for (int16_t v : samples) put16(b, static_cast<uint16_t>(v));
     return b;
