@@ -248,7 +248,7 @@ struct TPlaceCell {
 TPlaceCell PlaceCell(int i, int n)
 {
     n = std::clamp(n, 1, 8);
-    i = std::clamp(i, 0, 7);
+    i = std::clamp(i, 0, n - 1);
     return {static_cast<size_t>(n - 1), static_cast<size_t>(i)};
 }
 

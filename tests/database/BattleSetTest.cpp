@@ -251,6 +251,10 @@ TEST(BattlePlacement, TerrainGridAndLargeGroups)
     EXPECT_EQ(b.MonsterPlaceY(0, 0, 9, 12, 0), 112 + 44);
     EXPECT_EQ(b.HeroPlaceY(0, 0, 8, 9, 0), b.HeroPlaceY(0, 0, 7, 8, 0));
     EXPECT_EQ(b.MonsterPlaceX(0, 0, 0, 0, 0, 0), b.MonsterPlaceX(0, 0, 0, 0, 1, 0));
+    // An index past a shorter row takes that row's last column, not an
+    // unused cell of the table.
+    EXPECT_EQ(b.MonsterPlaceY(0, 0, 4, 3, 0), b.MonsterPlaceY(0, 0, 2, 3, 0));
+    EXPECT_EQ(b.MonsterPlaceX(0, 0, 0, 5, 2, 0), b.MonsterPlaceX(0, 0, 0, 1, 2, 0));
 }
 
 TEST(BattleSet, IntegerChunkNumbers)
