@@ -46,7 +46,7 @@ std::map<std::string, double>& timings()
 }
 
 template <class F>
-void run(benchmark::State& state, const char* name, F&& f)
+void run(benchmark::State& state, F&& f)
 {
     Scene& s = scene();
     for (auto _ : state) {
@@ -55,44 +55,32 @@ void run(benchmark::State& state, const char* name, F&& f)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 320 * 240);
-    (void)name;
+}
+
+// The whole sheet onto the board in one of the pixel modes.
+void sheetBlit(benchmark::State& state, bool transparent, int opacity)
+{
+    run(state, [=](Scene& s) {
+        s.sheet.Transparent = transparent;
+        s.sheet.Opacity = opacity;
+        s.board.DrawSheet(0, 0, s.sheet, s.sheet.GetBoundsRect());
+    });
 }
 
 void BM_BoardCopy(benchmark::State& state)
 {
-    run(state, "copy", [](Scene& s) { s.board.DrawBoard(0, 0, s.copy, Rect(0, 0, 320, 240)); });
+    run(state, [](Scene& s) { s.board.DrawBoard(0, 0, s.copy, Rect(0, 0, 320, 240)); });
 }
 
-void BM_Opaque(benchmark::State& state)
-{
-    run(state, "opaque", [](Scene& s) {
-        s.sheet.Transparent = false;
-        s.sheet.Opacity = 255;
-        s.board.DrawSheet(0, 0, s.sheet, s.sheet.GetBoundsRect());
-    });
-}
+void BM_Opaque(benchmark::State& state) { sheetBlit(state, false, 255); }
+void BM_Transparent(benchmark::State& state) { sheetBlit(state, true, 255); }
+void BM_Mix(benchmark::State& state) { sheetBlit(state, false, 128); }
 
-void BM_Transparent(benchmark::State& state)
-{
-    run(state, "transparent", [](Scene& s) {
-        s.sheet.Transparent = true;
-        s.sheet.Opacity = 255;
-        s.board.DrawSheet(0, 0, s.sheet, s.sheet.GetBoundsRect());
-    });
-}
-
-void BM_Mix(benchmark::State& state)
-{
-    run(state, "mix", [](Scene& s) {
-        s.sheet.Transparent = false;
-        s.sheet.Opacity = 128;
-        s.board.DrawSheet(0, 0, s.sheet, s.sheet.GetBoundsRect());
-    });
-}
-
+// Turned about its centre by 20/256 of a turn, so the box is the whole
+// board while its corners lie outside the picture.
 void BM_Rotated(benchmark::State& state)
 {
-    run(state, "rotated", [](Scene& s) {
+    run(state, [](Scene& s) {
         s.sheet.Transparent = false;
         s.sheet.Opacity = 255;
         s.board.DrawSheetRotated(160, 120, s.sheet, s.sheet.GetBoundsRect(), 160, 120, 20, 1.0);
@@ -122,7 +110,7 @@ public:
         std::printf("\nTime relative to the 320x240 board copy:\n");
         for (const auto& [name, time] : t)
             if (name != "BM_BoardCopy") std::printf("  %-16s %6.2fx\n", name.c_str(), time / copy->second);
-        std::printf("(aims: opaque within 5x, Mix within 10x)\n");
+        std::printf("(aims: opaque within 5x, Mix and rotated within 10x)\n");
     }
 };
 

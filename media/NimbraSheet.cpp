@@ -524,9 +524,10 @@ void TNimbraSheet::Draw(int x, int y, const TNimbraSheet& source, const TRect& s
 namespace {
 
 // Painters write board pixels from sheet indices in one of the four modes.
-// Each has `pixel` for a single pixel and `row` for a run of n pixels from n
-// consecutive indices; the blits spend nearly all their time in `row`, so it
-// works on eight indices at a time where it can.
+// Each has `row` for a run of n pixels from n consecutive indices (the
+// stretched, rotated and wave blits first gather their indices into a row);
+// the blits spend nearly all their time there, so it works on eight indices
+// at a time where it can.
 
 constexpr bool LittleEndian = std::endian::native == std::endian::little;
 
@@ -645,7 +646,6 @@ inline int startWide(uint16_t* d, const uint8_t* s, int n, const uint16_t* t, in
 
 struct OpaquePainter {
     const uint16_t* t;
-    void pixel(uint16_t& d, uint8_t i) const { d = t[i]; }
     void row(uint16_t* d, const uint8_t* s, int n) const
     {
         const int done = startWide(d, s, n, t, 0);
@@ -655,10 +655,6 @@ struct OpaquePainter {
 
 struct KeyedPainter {
     const uint16_t* t;
-    void pixel(uint16_t& d, uint8_t i) const
-    {
-        if (i != 0) d = t[i];
-    }
     void row(uint16_t* d, const uint8_t* s, int n) const
     {
         int i = startWide(d, s, n, t, 1);
@@ -699,10 +695,6 @@ struct MixPainter {
         a = uint16_t(std::clamp(sheet.Opacity, -1, 254) + 1);
         b = uint16_t(257 - a);
     }
-    void pixel(uint16_t& d, uint8_t i) const
-    {
-        if (!Keyed || i != 0) d = mix(t[i], d, a, b);
-    }
     void row(uint16_t* d, const uint8_t* s, int n) const
     {
         constexpr int chunk = 64;
@@ -736,6 +728,149 @@ void withPainter(const TNimbraSheet& sheet, F&& f)
             f(MixPainter<false>(sheet));
     }
 }
+
+// The rotated blit's walk through the sheet. A 32-bit register that starts
+// somewhere and grows by a fixed step (both wrapping) is, unwrapped, a
+// straight line; it lies in a window [lo, hi) (0 <= lo < hi <= 2^32)
+// wherever the line lies in that window plus a multiple of 2^32.
+struct Span {
+    int first, last;
+};
+
+constexpr int64_t RegisterWrap = int64_t(1) << 32;
+
+// One register's walk: a fixed step, and the quotients by its size rounded
+// up, estimated with the reciprocal (the numerators stay far inside a
+// double's 53 bits, so the estimate is off by little) and then made exact.
+class RegisterWalk {
+public:
+    RegisterWalk(uint32_t step, int64_t lo, int64_t hi)
+        : Step(int32_t(step)),  // the same walk modulo 2^32
+          Size(Step > 0 ? Step : -Step), Reciprocal(Size > 0 ? 1.0 / double(Size) : 0.0), Lo(lo), Hi(hi)
+    {
+    }
+
+    // The steps k in [0, n) at which the register, starting at `start`,
+    // lies in [Lo, Hi), as increasing runs [first, last).
+    void spans(uint32_t start, int n, std::vector<Span>& out) const
+    {
+        out.clear();
+        if (n <= 0 || Lo >= Hi) return;
+        const int64_t s = start;
+        if (Step == 0) {
+            if (s >= Lo && s < Hi) out.push_back({0, n});
+            return;
+        }
+        const int64_t e = s + Step * (n - 1);
+        // Only the windows that the line from s to e reaches (>> 32 rounds down).
+        const int64_t mFirst = ((std::min(s, e) - Hi) >> 32) + 1;
+        const int64_t mLast = (std::max(s, e) - Lo) >> 32;
+        for (int64_t m = mFirst; m <= mLast; ++m) {
+            const int64_t a = Lo + m * RegisterWrap, b = Hi + m * RegisterWrap;
+            // The steps k with a <= s + k Step < b.
+            int64_t k0, k1;
+            if (Step > 0) {
+                k0 = ceilDiv(a - s);
+                k1 = ceilDiv(b - s);
+            } else {
+                k0 = ceilDiv(s - b + 1);
+                k1 = ceilDiv(s - a + 1);
+            }
+            k0 = std::max<int64_t>(k0, 0);
+            k1 = std::min<int64_t>(k1, n);
+            if (k0 < k1) out.push_back({int(k0), int(k1)});
+        }
+        if (Step < 0) std::reverse(out.begin(), out.end());
+    }
+
+private:
+    int64_t Step, Size;
+    double Reciprocal;
+    int64_t Lo, Hi;
+
+    int64_t ceilDiv(int64_t x) const
+    {
+        int64_t k = int64_t(double(x) * Reciprocal);
+        while (k * Size < x) ++k;
+        while ((k - 1) * Size >= x) --k;
+        return k;
+    }
+};
+
+void intersectSpans(const std::vector<Span>& a, const std::vector<Span>& b, std::vector<Span>& out)
+{
+    out.clear();
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const int first = std::max(a[i].first, b[j].first), last = std::min(a[i].last, b[j].last);
+        if (first < last) out.push_back({first, last});
+        if (a[i].last < b[j].last) ++i;
+        else ++j;
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The compiler's own vector-shift intrinsics start from an undefined
+// register, which its optimiser then reports as maybe uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The sheet offsets of n steps of the walk, sixteen at a time: the registers
+// of sixteen pixels in the lanes of two vectors. Returns the steps done.
+__attribute__((target("avx512f,avx512bw"))) int wideWalk(uint32_t* at, int n, int pitch, uint32_t u, uint32_t v,
+                                                         uint32_t du, uint32_t dv)
+{
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m512i vu = _mm512_add_epi32(_mm512_set1_epi32(int(u)), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int(du))));
+    __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(int(v)), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int(dv))));
+    const __m512i stepU = _mm512_set1_epi32(int(du * 16u)), stepV = _mm512_set1_epi32(int(dv * 16u));
+    const __m512i vp = _mm512_set1_epi32(pitch);
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        // Zero-masked shifts: the plain shifts' result, without a lane left
+        // undefined on the way for the compiler to warn about.
+        const __m512i row = _mm512_maskz_srli_epi32(0xFFFF, vv, 16), column = _mm512_maskz_srli_epi32(0xFFFF, vu, 16);
+        _mm512_storeu_si512(at + k, _mm512_add_epi32(_mm512_mullo_epi32(row, vp), column));
+        vu = _mm512_add_epi32(vu, stepU);
+        vv = _mm512_add_epi32(vv, stepV);
+    }
+    return k;
+}
+#else
+int wideWalk(uint32_t*, int, int, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
+#pragma GCC diagnostic pop
+#endif
+
+// Reads the sheet pixels of a run of the walk, which the caller knows to
+// lie inside the picture: first the offsets of the whole run, then the
+// pixels, so that the loads of many pixels are under way at once.
+struct WalkSource {
+    const uint8_t* pixels;
+    int pitch;
+    std::vector<uint32_t>& at;  // room for a row
+
+    void gather(uint8_t* out, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) const
+    {
+        // Sheets are at most NimbraMaxImageBytes, so offsets fit 32 bits.
+        uint32_t* o = at.data();
+        int k = HaveWideRows && n >= 16 && wideRowsUsable() ? wideWalk(o, n, pitch, u, v, du, dv) : 0;
+        u += uint32_t(k) * du;
+        v += uint32_t(k) * dv;
+        for (; k < n; ++k) {
+            o[k] = (v >> 16) * uint32_t(pitch) + (u >> 16);
+            u += du;
+            v += dv;
+        }
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const uint8_t p0 = pixels[o[i]], p1 = pixels[o[i + 1]], p2 = pixels[o[i + 2]], p3 = pixels[o[i + 3]];
+            out[i] = p0;
+            out[i + 1] = p1;
+            out[i + 2] = p2;
+            out[i + 3] = p3;
+        }
+        for (; i < n; ++i) out[i] = pixels[o[i]];
+    }
+};
 
 }  // namespace
 
@@ -867,8 +1002,11 @@ void TNimbraBoard::DrawSheetRotated(int x, int y, TNimbraSheet& sheet, const TRe
 {
     if (!(zoom > 0)) return;
     PushBrightness(sheet);
-    const TRect S = intersect(sourceRect, sheet.GetBoundsRect());
-    if (S.Width() <= 0 || S.Height() <= 0) return;
+    // The picture is placed by the source rectangle as given; only the part
+    // of it that lies on the sheet is read.
+    const TRect& S = sourceRect;
+    const TRect inside = intersect(S, sheet.GetBoundsRect());
+    if (inside.Width() <= 0 || inside.Height() <= 0) return;
 
     const double s = SinByte(angle), c = CosByte(angle), z = zoom;
     const double W = S.Width(), H = S.Height();
@@ -885,26 +1023,35 @@ void TNimbraBoard::DrawSheetRotated(int x, int y, TNimbraSheet& sheet, const TRe
     const int bottom = std::min(std::max({y0, y1, y2, y3}), FHeight);
     if (bottom - 1 < top || right <= left) return;
 
-    // The source walks in 16.16 fixed point; a coordinate left of or above
-    // the sheet wraps to a large unsigned number and fails the inside test.
+    // The source walks in 16.16 fixed point with two wrapping 32-bit
+    // registers; a pixel is drawn where the whole parts of both lie inside
+    // the picture. Each row's inside runs are worked out from the registers'
+    // linear walk, so the pixels in between need no test.
     const uint32_t du = truncFixed(c * 65536 / z);
     const uint32_t dv = truncFixed(-s * 65536 / z);
-    const uint32_t sl = uint32_t(S.Left), sw = uint32_t(S.Width());
-    const uint32_t st = uint32_t(S.Top), sh = uint32_t(S.Height());
-    const ptrdiff_t pitch = sheet.Width;
-    const uint8_t* origin = sheet.Pixels.data() + ptrdiff_t(st) * pitch + sl;
+    const RegisterWalk walkU(du, int64_t(inside.Left) << 16, int64_t(std::min(inside.Right, 65536)) << 16);
+    const RegisterWalk walkV(dv, int64_t(inside.Top) << 16, int64_t(std::min(inside.Bottom, 65536)) << 16);
+    std::vector<uint32_t> offsets(static_cast<size_t>(right - left));
+    const WalkSource source{sheet.Pixels.data(), sheet.Width, offsets};
     const double lx = double(left) - x;
+    const int n = right - left;
+    std::vector<uint8_t> gathered(static_cast<size_t>(n));
+    std::vector<Span> uRuns, vRuns, runs;
     withPainter(sheet, [&](const auto& paint) {
         for (int r = top; r < bottom; ++r) {
             const double ry = double(r) - y;
-            uint32_t u = truncFixed(((lx * c + ry * s) / z + S.Left + px) * 65536);
-            uint32_t v = truncFixed(((-s * lx + ry * c) / z + S.Top + py) * 65536);
-            uint16_t* d = GetScanLine(r);
-            for (int col = left; col < right; ++col) {
-                const uint32_t su = (u >> 16) - sl, sv = (v >> 16) - st;
-                if (su < sw && sv < sh) paint.pixel(d[col], origin[sv * pitch + su]);
-                u += du;
-                v += dv;
+            const uint32_t u = truncFixed(((lx * c + ry * s) / z + S.Left + px) * 65536);
+            const uint32_t v = truncFixed(((-s * lx + ry * c) / z + S.Top + py) * 65536);
+            walkU.spans(u, n, uRuns);
+            if (uRuns.empty()) continue;
+            walkV.spans(v, n, vRuns);
+            intersectSpans(uRuns, vRuns, runs);
+            uint16_t* d = GetScanLine(r) + left;
+            for (const Span& run : runs) {
+                const int count = run.last - run.first;
+                const uint32_t k = uint32_t(run.first);
+                source.gather(gathered.data(), count, u + k * du, v + k * dv, du, dv);
+                paint.row(d + run.first, gathered.data(), count);
             }
         }
     });

@@ -176,6 +176,7 @@ public:
                          int halfWidth, int halfHeight, double zoom);
     // Turned clockwise by `angle` 256ths of a turn about the pivot (relative
     // to the source rectangle's top-left corner), which lands at (x, y).
+    // Only the part of the source rectangle that lies on the sheet is drawn.
     void DrawSheetRotated(int x, int y, TNimbraSheet& sheet, const TRect& sourceRect,
                           int pivotX, int pivotY, uint8_t angle, double zoom);
     // Scaled about (x, y) with every row shifted sideways along a sine.

@@ -7,7 +7,7 @@
 #include "database/QD_Map.h"
 #include "database/QD_MapTree.h"
 #include "database/QD_Resource.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ void fillSample(TQelMap& map)
 
 TEST(Map, FileRoundTripsThroughTheWriter)
 {
-    testutil::TempDir t;
+    testsupport::TempFolder t;
     TQelMap map;
     fillSample(map);
     GameFolder = t.path();
@@ -273,7 +273,7 @@ struct FakeCharSets : TQelCharSetGraphicBase {
 
 TEST(Map, LoadingBindsTheTilesetAndPreloadsTheSheets)
 {
-    testutil::TempDir t;
+    testsupport::TempFolder t;
     TQelMap sample;
     fillSample(sample);
     sample.MapEvents.EventById(4)->Pages.PageById(1)->GraphicName = "";

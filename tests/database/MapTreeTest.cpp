@@ -4,7 +4,7 @@
 
 #include "database/QD_MapTree.h"
 #include "database/QD_Resource.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ std::vector<uint8_t> treeFile(TQelMapTreeList& tree)
 
 TEST(MapTree, FileRoundTripsThroughTheWriter)
 {
-    testutil::TempDir t;
+    testsupport::TempFolder t;
     TQelMapTreeList tree;
     buildTree(tree);
     tree.SaveToFile(t / "Velmor.qmt");
@@ -304,7 +304,7 @@ TEST(MapTree, BadFilesRaiseAndLeaveTheTreeEmpty)
 
 TEST(MapTree, MissingFileRaisesTheOpenError)
 {
-    testutil::TempDir t;
+    testsupport::TempFolder t;
     TQelMapTreeList tree;
     EXPECT_THROW(tree.LoadFromFile(t / "Velmor.qmt"), EFOpenError);
 }

@@ -5,24 +5,25 @@
 #include "database/QD_Resource.h"
 #include "platform/Folders.h"
 #include "platform/SysUtils.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
-using testutil::TempDir;
+using testsupport::TempFolder;
 
 // A game folder, a runtime package and a settings file of their own; the
 // executable is taken to lie in the game folder.
 class Resources : public ::testing::Test {
 protected:
-    TempDir t;
+    TempFolder t;
     std::string game = t / "Game/";
     std::string rtp = t / "Package/";
 
     void SetUp() override
     {
-        t.mkdir("Game");
-        t.mkdir("Package");
+        t.makeFolder("Game");
+        t.makeFolder("Package");
         GameFolder = game;
         ProductRegistry.setPath(t / "cfg/Vellacor/Tessary.ini");
         platform::setExecutablePath(game + "Velmor");
@@ -58,7 +59,7 @@ TEST_F(Resources, GameFolderWinsForEveryExtensionThenListOrderDecides)
     t.write("Game/Sound/s.mp3");
     EXPECT_EQ(FindResourceFile("s", "Sound", SoundExtensions), "s");
     // A folder named like a candidate is not a file.
-    t.mkdir("Game/Picture/c.bmp");
+    t.makeFolder("Game/Picture/c.bmp");
     t.write("Game/Picture/c.png");
     EXPECT_EQ(FindResourceFile("c", "Picture", ImageExtensions), game + "Picture/c.png");
 }
@@ -107,7 +108,7 @@ TEST_F(Resources, EmptyNameNeverTouchesTheDisk)
 {
     // The package is consulted only by lookups that get past the game
     // folder: an empty name leaves the RTP fallback unwritten.
-    t.mkdir("Game/RTP");
+    t.makeFolder("Game/RTP");
     EXPECT_EQ(FindResourceFile("", "Picture", ImageExtensions), "");
     EXPECT_FALSE(std::filesystem::exists(t / "cfg"));
     // A name the game folder has does not reach the package either.
@@ -175,16 +176,16 @@ TEST_F(Resources, SmallHelpers)
 
 TEST_F(Resources, PersonalFolderFallsBackToDesktopThenHome)
 {
-    testutil::EnvVar home("HOME", t.path() + "home");
-    testutil::EnvVar config("XDG_CONFIG_HOME", t.path() + "home/.config");
-    t.mkdir("home");
+    testsupport::EnvVar home("HOME", t.path() + "home");
+    testsupport::EnvVar config("XDG_CONFIG_HOME", t.path() + "home/.config");
+    t.makeFolder("home");
     EXPECT_THROW(GetSpecialFolder(CSIDL_PERSONAL), Exception);
     EXPECT_THROW(GetDesktopFolder(), Exception);
     EXPECT_THROW(GetSpecialFolder(17), Exception);
     EXPECT_EQ(GetPersonalFolder(), t / "home/");
-    t.mkdir("home/Desktop");
+    t.makeFolder("home/Desktop");
     EXPECT_EQ(GetPersonalFolder(), t / "home/Desktop/");
-    t.mkdir("home/Documents");
+    t.makeFolder("home/Documents");
     EXPECT_EQ(GetPersonalFolder(), t / "home/Documents/");
     EXPECT_EQ(GetDesktopFolder(), t / "home/Desktop/");
 }

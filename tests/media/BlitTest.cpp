@@ -2,11 +2,14 @@
 // rotation and wave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "media/NimbraPng.h"
 #include "media/NimbraSheet.h"
 #include "tests/media/ImageFixtures.h"
+#include "tests/support/BoardImage.h"
 #include "tools/kit/ImageFiles.h"
 
 namespace {
@@ -347,18 +350,34 @@ struct Quadrants {
 
 TEST(BoardRotated, AngleZeroIsThePlainPictureAboutThePivot)
 {
-    TNimbraBoard board;
-    board.SetSize(64, 48);
-    fillBoard(board, kBackground);
-    TNimbraSheet sheet;
-    fixtures::makePatternSheet(sheet, 10, 6);
-    board.DrawSheetRotated(30, 20, sheet, sheet.GetBoundsRect(), 2, 3, 0, 1.0);
-    for (int y = 0; y < 48; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            const int sx = x - 28, sy = y - 17;
-            const bool inside = sx >= 0 && sx < 10 && sy >= 0 && sy < 6;
-            ASSERT_EQ(board.Pixel(x, y), inside ? sheet.ColorTable[sheet.GetScanLine(sy)[sx]] : kBackground)
-                << x << "," << y;
+    struct Case {
+        const char* name;
+        int width, height;
+        TRect source;
+        int pivotX, pivotY;
+        int left, top;  // where sheet pixel (0, 0) lands
+    };
+    const Case cases[] = {
+        {"whole sheet", 10, 6, Rect(0, 0, 10, 6), 2, 3, 28, 17},
+        // The source rectangle places the picture; its part beyond the
+        // sheet draws nothing.
+        {"source reaching off the sheet", 16, 16, Rect(-4, -2, 16, 16), 0, 0, 34, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNimbraBoard board;
+        board.SetSize(64, 48);
+        fillBoard(board, kBackground);
+        TNimbraSheet sheet;
+        fixtures::makePatternSheet(sheet, c.width, c.height);
+        board.DrawSheetRotated(30, 20, sheet, c.source, c.pivotX, c.pivotY, 0, 1.0);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const int sx = x - c.left, sy = y - c.top;
+                const bool inside = sx >= 0 && sx < c.width && sy >= 0 && sy < c.height;
+                ASSERT_EQ(board.Pixel(x, y), inside ? sheet.ColorTable[sheet.GetScanLine(sy)[sx]] : kBackground)
+                    << x << "," << y;
+            }
         }
     }
 }
@@ -419,6 +438,100 @@ TEST(BoardRotated, NothingForZoomZeroAndSafeForAnySource)
     board.DrawSheetRotated(-1000, 5000, q.sheet, q.sheet.GetBoundsRect(), 8, 8, 200, 1e-9);
     board.DrawSheetRotated(32, 24, q.sheet, q.sheet.GetBoundsRect(), 8, 8, 99, 1e9);
     EXPECT_EQ(q.sheet.Brightness, 60);
+}
+
+// The rotated blit as a walk of every pixel of its box, each tested on its
+// own: the plain form of the rule, to hold the blit's run-by-run drawing to.
+void walkRotated(TNimbraBoard& board, TNimbraSheet& sheet, const TRect& S, int x, int y, int px, int py,
+                 uint8_t angle, double z)
+{
+    if (!(z > 0)) return;
+    if (sheet.Brightness != board.Brightness) {
+        sheet.Brightness = board.Brightness;
+        sheet.UpdateColorTable();
+    }
+    const int il = std::max(S.Left, 0), it = std::max(S.Top, 0);
+    const int ir = std::min(S.Right, sheet.Width), ib = std::min(S.Bottom, sheet.Height);
+    if (ir <= il || ib <= it) return;
+    const double s = SinByte(angle), c = CosByte(angle), W = S.Width(), H = S.Height();
+    const int x0 = int(x - z * (px * c - py * s)), y0 = int(y - z * (px * s + py * c));
+    const int x1 = int(W * c * z + x0), y1 = int(W * s * z + y0);
+    const int x3 = int(x0 - H * s * z), y3 = int(H * c * z + y0);
+    const int x2 = int(W * c * z + x3), y2 = int(W * s * z + y3);
+    const int left = std::max(std::min({x0, x1, x2, x3}), 0), top = std::max(std::min({y0, y1, y2, y3}), 0);
+    const int right = std::min(std::max({x0, x1, x2, x3}), board.Width());
+    const int bottom = std::min(std::max({y0, y1, y2, y3}), board.Height());
+    const uint32_t du = uint32_t(int64_t(c * 65536 / z)), dv = uint32_t(int64_t(-s * 65536 / z));
+    const int a = sheet.Opacity + 1, b = 257 - a;
+    for (int r = top; r < bottom; ++r) {
+        uint32_t u = uint32_t(int64_t((((left - x) * c + (r - y) * s) / z + S.Left + px) * 65536));
+        uint32_t v = uint32_t(int64_t(((-s * (left - x) + (r - y) * c) / z + S.Top + py) * 65536));
+        for (int col = left; col < right; ++col, u += du, v += dv) {
+            const uint32_t su = u >> 16, sv = v >> 16;
+            if (su < uint32_t(il) || su >= uint32_t(ir) || sv < uint32_t(it) || sv >= uint32_t(ib)) continue;
+            const uint8_t i = sheet.GetScanLine(int(sv))[su];
+            if (sheet.Transparent && i == 0) continue;
+            const uint16_t src = sheet.ColorTable[i];
+            uint16_t dst = board.Pixel(col, r);
+            if (sheet.Opacity < 255) {
+                const int rr = ((src >> 11) * a + (dst >> 11) * b) >> 8;
+                const int gg = (((src >> 5) & 63) * a + ((dst >> 5) & 63) * b) >> 8;
+                const int bb = ((src & 31) * a + (dst & 31) * b) >> 8;
+                dst = uint16_t(rr << 11 | gg << 5 | bb);
+            } else {
+                dst = src;
+            }
+            board.SetPixel(col, r, dst);
+        }
+    }
+}
+
+TEST(BoardRotated, DrawsExactlyThePixelsOfThePixelByPixelWalk)
+{
+    // Random turns, zooms (down to ones where the fixed-point registers wrap
+    // within a row), pivots, places, source rectangles (some reaching off
+    // the sheet) and all four pixel modes.
+    uint32_t seed = 2024;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    const double zooms[] = {1.0, 0.5, 0.77, 1.5, 2.25, 3.0, 0.31, 7.9, 1e-3, 3e-5, 1e-6, 0.999999};
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        TNimbraSheet sheetA, sheetB;
+        const int w = 1 + next(40), h = 1 + next(30);
+        for (TNimbraSheet* sh : {&sheetA, &sheetB}) {
+            sh->SetSize(w, h);
+            uint32_t pixelSeed = uint32_t(round);
+            for (uint8_t& p : sh->Pixels) {
+                pixelSeed = pixelSeed * 69069u + 1u;
+                p = (pixelSeed >> 24) % 4 == 0 ? 0 : uint8_t(pixelSeed >> 16);
+            }
+            fixtures::fillDistinctPalette(*sh);
+            sh->Transparent = round % 2 == 1;
+            sh->Opacity = round % 4 >= 2 ? 255 : next(255);
+        }
+        sheetB.Opacity = sheetA.Opacity;
+        TNimbraBoard expected, actual;
+        for (TNimbraBoard* bd : {&expected, &actual}) {
+            bd->SetSize(96, 72);
+            for (int yy = 0; yy < 72; ++yy)
+                for (int xx = 0; xx < 96; ++xx) bd->SetPixel(xx, yy, uint16_t(xx * 523 + yy * 97));
+            bd->Brightness = round % 5 == 0 ? 70 : 100;
+        }
+        TRect S = sheetA.GetBoundsRect();
+        if (next(3) == 0) S = Bounds(next(w + 10) - 5, next(h + 10) - 5, next(w + 8), next(h + 8));
+        const int x = next(140) - 22, y = next(110) - 19, px = next(w + 4) - 2, py = next(h + 4) - 2;
+        const uint8_t angle = uint8_t(next(256));
+        const double zoom = zooms[next(int(std::size(zooms)))];
+        walkRotated(expected, sheetA, S, x, y, px, py, angle, zoom);
+        actual.DrawSheetRotated(x, y, sheetB, S, px, py, angle, zoom);
+        ASSERT_EQ(pixelsOf(actual), pixelsOf(expected))
+            << "sheet " << w << "x" << h << " source " << S.Left << "," << S.Top << "," << S.Right << ","
+            << S.Bottom << " at " << x << "," << y << " pivot " << px << "," << py << " angle " << int(angle)
+            << " zoom " << zoom << " opacity " << sheetB.Opacity << " transparent " << sheetB.Transparent;
+    }
 }
 
 TEST(BoardWave, ShiftsRowsAlongTheSine)
@@ -523,7 +636,7 @@ TEST(BoardPicture, WritesBlitResultsToLookAt)
     board.Brightness = 50;
     board.DrawSheet(280, 180, sheet, sheet.GetBoundsRect());
     board.Brightness = 100;
-    const std::string path = (fixtures::outputDir() / "media-blits.png").string();
+    const std::string path = testsupport::testOutputFolder() + "media-blits.png";
     tools::writeBoardPng(board, path);
     TNimbraBitmap back;
     ReadPngImage(back, fixtures::readBytes(path));

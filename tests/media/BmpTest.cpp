@@ -25,17 +25,10 @@ tools::IndexedImage sampleImage(int w, int h)
 std::string outcome(const Bytes& file, TNimbraBitmap* out = nullptr)
 {
     TNimbraBitmap bitmap;
-    try {
+    return fixtures::readOutcome([&] {
         ReadBmpImage(bitmap, file);
         if (out) *out = bitmap;
-        return "loaded";
-    } catch (const EReadError&) {
-        return "read error";
-    } catch (const EOutOfMemory&) {
-        return "out of memory";
-    } catch (const std::exception& e) {
-        return e.what();
-    }
+    });
 }
 
 void put32(Bytes& b, size_t at, uint32_t v)
@@ -151,10 +144,10 @@ TEST(BmpReader, RefusalsAndDamage)
 TEST(BmpReader, DecodesImageMagickFiles)
 {
     if (!fixtures::haveConvert()) GTEST_SKIP() << fixtures::kNoConvert;
-    fixtures::ScratchDir dir;
+    testsupport::TempFolder dir;
     constexpr int W = 29, H = 11;
     // Runs of one colour and noise of 50 colours.
-    const Bytes rgb = fixtures::writePpm(dir.file("in.ppm"), W, H, 5, 41,
+    const Bytes rgb = fixtures::writePpm(dir / "in.ppm", W, H, 5, 41,
                                          [](int x, int y) { return x < 10 ? 3 : (x * 7 + y * 11) % 50; });
     struct Variant {
         const char* name;
@@ -168,19 +161,13 @@ TEST(BmpReader, DecodesImageMagickFiles)
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
-        const std::string out = dir.file("v" + std::to_string(&v - variants) + ".bmp");
-        ASSERT_TRUE(fixtures::runConvert(dir.file("in.ppm") + " " + v.args + out));
+        const std::string out = dir / ("v" + std::to_string(&v - variants) + ".bmp");
+        ASSERT_TRUE(fixtures::runConvert(dir, dir / "in.ppm" + " " + v.args + out));
         TNimbraBitmap bitmap;
         LoadImageFile(bitmap, out);
-        ASSERT_EQ(bitmap.BitsPerPixel, 8);
         ASSERT_EQ(bitmap.Width, W);
         ASSERT_EQ(bitmap.Height, H);
-        for (int i = 0; i < W * H; ++i) {
-            const TNimbraPaletteEntry& e = bitmap.Palette[bitmap.Pixels[i]];
-            ASSERT_EQ(e.Red, rgb[i * 3]) << i;
-            ASSERT_EQ(e.Green, rgb[i * 3 + 1]) << i;
-            ASSERT_EQ(e.Blue, rgb[i * 3 + 2]) << i;
-        }
+        fixtures::expectColours(bitmap, rgb);
     }
 }
 

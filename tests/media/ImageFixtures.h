@@ -1,6 +1,7 @@
 #pragma once
-// Small helpers shared by the media picture tests: patterned sheets, a scratch
-// folder, the folder for pictures to look at, and running ImageMagick.
+// Small helpers shared by the media picture tests: patterned sheets, files
+// of bytes, PPM pictures, running ImageMagick, and checking what a reader
+// made of a file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,9 +12,9 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "media/NimbraSheet.h"
+#include "tests/support/TempFolder.h"
 
 namespace fixtures {
 
@@ -32,33 +33,6 @@ inline void makePatternSheet(TNimbraSheet& sheet, int width, int height)
         for (int x = 0; x < width; ++x) sheet.GetScanLine(y)[x] = uint8_t((x + y * width) % 255 + 1);
     fillDistinctPalette(sheet);
 }
-
-inline std::filesystem::path outputDir()
-{
-    const char* env = std::getenv("VELMOR_TEST_OUTPUT");
-    std::filesystem::path dir = env && *env ? env : "/tmp";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-// A fresh scratch folder, removed again by the destructor.
-struct ScratchDir {
-    std::filesystem::path path;
-    ScratchDir()
-    {
-        path = std::filesystem::temp_directory_path() /
-               ("velmor-media-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchDir() { std::filesystem::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    static int& counter()
-    {
-        static int n = 0;
-        return n;
-    }
-};
 
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -96,10 +70,42 @@ inline constexpr const char* kNoConvert =
 
 inline bool haveConvert() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
 
-// Runs `convert <args>`; true on success.
-inline bool runConvert(const std::string& args)
+// Runs `convert <args>` inside `folder` (so that nothing it might write
+// under a relative name lands in the caller's working folder); true on
+// success.
+inline bool runConvert(const testsupport::TempFolder& folder, const std::string& args)
 {
-    return std::system(("convert " + args + " 2>/dev/null").c_str()) == 0;
+    return std::system(("cd '" + folder.path() + "' && convert " + args + " 2>/dev/null").c_str()) == 0;
+}
+
+// Every pixel of an 8-bit bitmap has the colour of `rgb` (3 bytes a pixel).
+inline void expectColours(const TNimbraBitmap& bitmap, const std::vector<uint8_t>& rgb)
+{
+    ASSERT_EQ(bitmap.BitsPerPixel, 8);
+    ASSERT_EQ(size_t(bitmap.Width) * bitmap.Height * 3, rgb.size());
+    for (size_t i = 0; i < rgb.size() / 3; ++i) {
+        const TNimbraPaletteEntry& e = bitmap.Palette[bitmap.Pixels[i]];
+        ASSERT_EQ(e.Red, rgb[i * 3]) << i;
+        ASSERT_EQ(e.Green, rgb[i * 3 + 1]) << i;
+        ASSERT_EQ(e.Blue, rgb[i * 3 + 2]) << i;
+    }
+}
+
+// What a reader makes of a file: "loaded", "read error", "out of memory" or
+// the message of the exception it raised.
+template <class Reader>
+std::string readOutcome(Reader&& read)
+{
+    try {
+        read();
+        return "loaded";
+    } catch (const EReadError&) {
+        return "read error";
+    } catch (const EOutOfMemory&) {
+        return "out of memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
 }
 
 }  // namespace fixtures

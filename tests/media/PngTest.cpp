@@ -364,34 +364,28 @@ TEST(PngReader, LoadsFilesFromTheKitWriter)
 TEST(PngReader, DecodesImageMagickFiles)
 {
     if (!fixtures::haveConvert()) GTEST_SKIP() << fixtures::kNoConvert;
-    fixtures::ScratchDir dir;
+    testsupport::TempFolder dir;
     constexpr int W = 37, H = 23;
-    const Bytes rgb = fixtures::writePpm(dir.file("in.ppm"), W, H, 6, 37,
+    const Bytes rgb = fixtures::writePpm(dir / "in.ppm", W, H, 6, 37,
                                          [](int x, int y) { return (x * 5 + y * 3) % 40; });
-    ASSERT_TRUE(fixtures::runConvert(dir.file("in.ppm") + " -type Palette PNG8:" + dir.file("p8.png")));
-    ASSERT_TRUE(fixtures::runConvert(dir.file("in.ppm") + " PNG24:" + dir.file("p24.png")));
-    ASSERT_TRUE(fixtures::runConvert(dir.file("in.ppm") + " -interlace PNG PNG24:" + dir.file("i24.png")));
+    ASSERT_TRUE(fixtures::runConvert(dir, dir / "in.ppm" + " -type Palette PNG8:" + dir / "p8.png"));
+    ASSERT_TRUE(fixtures::runConvert(dir, dir / "in.ppm" + " PNG24:" + dir / "p24.png"));
+    ASSERT_TRUE(fixtures::runConvert(dir, dir / "in.ppm" + " -interlace PNG PNG24:" + dir / "i24.png"));
 
     TNimbraBitmap indexed;
-    LoadPngFile(indexed, dir.file("p8.png"));
-    ASSERT_EQ(indexed.BitsPerPixel, 8);
+    LoadPngFile(indexed, dir / "p8.png");
     ASSERT_EQ(indexed.Width, W);
     ASSERT_EQ(indexed.Height, H);
-    for (int i = 0; i < W * H; ++i) {
-        const TNimbraPaletteEntry& e = indexed.Palette[indexed.Pixels[i]];
-        ASSERT_EQ(e.Red, rgb[i * 3]) << i;
-        ASSERT_EQ(e.Green, rgb[i * 3 + 1]) << i;
-        ASSERT_EQ(e.Blue, rgb[i * 3 + 2]) << i;
-    }
+    fixtures::expectColours(indexed, rgb);
     // Through the sheet loader as well.
     TNimbraSheet sheet;
     sheet.AutoSize = true;
-    sheet.LoadFromFile(dir.file("p8.png"), true);
+    sheet.LoadFromFile(dir / "p8.png", true);
     EXPECT_EQ(sheet.Width, W);
     EXPECT_EQ(sheet.Pixels, indexed.Pixels);
 
     TNimbraBitmap direct;
-    LoadPngFile(direct, dir.file("p24.png"));
+    LoadPngFile(direct, dir / "p24.png");
     ASSERT_EQ(direct.BitsPerPixel, 24);
     for (int i = 0; i < W * H; ++i) {
         ASSERT_EQ(direct.Pixels[i * 3 + 2], rgb[i * 3]) << i;
@@ -400,7 +394,7 @@ TEST(PngReader, DecodesImageMagickFiles)
     }
     TNimbraBitmap interlaced;
     try {
-        LoadPngFile(interlaced, dir.file("i24.png"));
+        LoadPngFile(interlaced, dir / "i24.png");
         ADD_FAILURE() << "interlaced file accepted";
     } catch (const EInvalidGraphic& e) {
         EXPECT_STREQ(e.what(), "Unsupported PNG Image");

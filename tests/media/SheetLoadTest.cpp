@@ -33,7 +33,7 @@ TNimbraBitmap bitmapOf(const tools::IndexedImage& image)
 
 TEST(SheetLoad, EachFormatBySignatureWhateverTheName)
 {
-    fixtures::ScratchDir dir;
+    testsupport::TempFolder dir;
     const tools::IndexedImage image = sampleImage(11, 9, 3);
     struct Case {
         const char* name;
@@ -46,10 +46,10 @@ TEST(SheetLoad, EachFormatBySignatureWhateverTheName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fixtures::writeBytes(dir.file(c.name), c.bytes);
+        fixtures::writeBytes(dir / c.name, c.bytes);
         TNimbraSheet sheet;
         sheet.AutoSize = true;
-        sheet.LoadFromFile(dir.file(c.name), true);
+        sheet.LoadFromFile(dir / c.name, true);
         EXPECT_EQ(sheet.Width, 11);
         EXPECT_EQ(sheet.Height, 9);
         EXPECT_EQ(sheet.Pixels, image.pixels);
@@ -114,24 +114,24 @@ TEST(SheetLoad, CopiesFromTheSourcePointIntoAFixedSize)
 
 TEST(SheetLoad, FailuresLeaveTheSheetCleared)
 {
-    fixtures::ScratchDir dir;
+    testsupport::TempFolder dir;
     const tools::IndexedImage image = sampleImage(4, 4, 9);
     Bytes png24 = tools::encodePng24(2, 2, Bytes(12, 99));
-    fixtures::writeBytes(dir.file("rgb.png"), png24);
-    fixtures::writeBytes(dir.file("tiny.bmp"), Bytes{'B', 'M', 0});
+    fixtures::writeBytes(dir / "rgb.png", png24);
+    fixtures::writeBytes(dir / "tiny.bmp", Bytes{'B', 'M', 0});
     Bytes cut = tools::encodePng8(image);
     cut.resize(cut.size() - 20);
-    fixtures::writeBytes(dir.file("cut.png"), cut);
+    fixtures::writeBytes(dir / "cut.png", cut);
     struct Case {
         const char* name;
         std::string file;
         std::string expected;
     };
     const Case cases[] = {
-        {"24-bit picture", dir.file("rgb.png"), "Inavlid image format"},
-        {"shorter than a signature", dir.file("tiny.bmp"), "Stream read error"},
-        {"truncated", dir.file("cut.png"), "Stream read error"},
-        {"missing", dir.file("nothing.png"), ""},
+        {"24-bit picture", dir / "rgb.png", "Inavlid image format"},
+        {"shorter than a signature", dir / "tiny.bmp", "Stream read error"},
+        {"truncated", dir / "cut.png", "Stream read error"},
+        {"missing", dir / "nothing.png", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -48,16 +48,7 @@ tools::IndexedImage sampleImage(int w, int h)
 std::string errorOf(const Bytes& file)
 {
     TNimbraBitmap bitmap;
-    try {
-        ReadXyzImage(bitmap, file);
-        return "loaded";
-    } catch (const EReadError&) {
-        return "read error";
-    } catch (const EOutOfMemory&) {
-        return "out of memory";
-    } catch (const std::exception& e) {
-        return e.what();
-    }
+    return fixtures::readOutcome([&] { ReadXyzImage(bitmap, file); });
 }
 
 TEST(XyzReader, ScreenSizedRoundTrip)
@@ -148,11 +139,11 @@ TEST(XyzReader, RefusalCases)
 
 TEST(XyzReader, EmptyPictureIsRefusedByTheLoader)
 {
-    fixtures::ScratchDir dir;
-    fixtures::writeBytes(dir.file("e.xyz"), xyzFile(0, 5, Bytes(768, 0)));
+    testsupport::TempFolder dir;
+    fixtures::writeBytes(dir / "e.xyz", xyzFile(0, 5, Bytes(768, 0)));
     TNimbraBitmap bitmap;
     try {
-        LoadImageFile(bitmap, dir.file("e.xyz"));
+        LoadImageFile(bitmap, dir / "e.xyz");
         ADD_FAILURE() << "empty picture accepted";
     } catch (const EInvalidGraphic& e) {
         EXPECT_STREQ(e.what(), "Invalid Bitmap Image.");

@@ -4,15 +4,15 @@
 
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
-using testutil::TempDir;
+using testsupport::TempFolder;
 
 TEST(Files, ResolvesEveryComponentWithoutRegardToCaseAndBackslashes)
 {
-    TempDir t;
+    TempFolder t;
     std::string real = t.write("Picture/Sub/Hero.PNG");
     EXPECT_EQ(platform::resolvePath(t / "picture/sub/hero.png"), real);
     EXPECT_EQ(platform::resolvePath(t / "PICTURE\\SUB\\HERO.png"), real);
@@ -29,7 +29,7 @@ TEST(Files, ResolvesEveryComponentWithoutRegardToCaseAndBackslashes)
 
 TEST(Files, ChoiceAmongCaseVariantsIsFixed)
 {
-    TempDir t;
+    TempFolder t;
     t.write("b/a.txt", "lower");
     t.write("b/A.txt", "upper");
     t.write("b/a.TXT", "mixed");
@@ -60,7 +60,7 @@ TEST(Files, ContainedNames)
 
 TEST(Files, ReadsWholeFilesAndPrefixes)
 {
-    TempDir t;
+    TempFolder t;
     std::string big(200000, 'q');
     big[0] = 'R';
     t.write("Data/Big.bin", big);
@@ -77,7 +77,7 @@ TEST(Files, ReadsWholeFilesAndPrefixes)
 
 TEST(Files, AtomicWriteReplacesTheFileOfAnyCaseAndLeavesNoTemporaries)
 {
-    TempDir t;
+    TempFolder t;
     t.write("Save/SAVE01.qsd", "old");
     platform::writeFileAtomic(t / "save/Save01.qsd", std::string_view("new contents"));
     EXPECT_EQ(t.read("Save/SAVE01.qsd"), "new contents");
@@ -99,8 +99,8 @@ TEST(Files, AtomicWriteReplacesTheFileOfAnyCaseAndLeavesNoTemporaries)
 
 TEST(Files, CreatesMissingFoldersBesideExistingOnesOfAnyCase)
 {
-    TempDir t;
-    t.mkdir("Games");
+    TempFolder t;
+    t.makeFolder("Games");
     EXPECT_TRUE(platform::createDirectories(t / "games/My Game/Saves/"));
     EXPECT_TRUE(std::filesystem::is_directory(t / "Games/My Game/Saves"));
     EXPECT_FALSE(std::filesystem::exists(t / "games"));
@@ -112,7 +112,7 @@ TEST(Files, CreatesMissingFoldersBesideExistingOnesOfAnyCase)
 
 TEST(Files, StampFollowsSizeAndIsZeroWhenMissing)
 {
-    TempDir t;
+    TempFolder t;
     t.write("a.bin", "12345");
     platform::FileStamp s = platform::fileStamp(t / "A.BIN");
     EXPECT_EQ(s.size, 5u);

@@ -4,12 +4,13 @@
 #include <filesystem>
 
 #include "platform/Folders.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
-using testutil::EnvVar;
-using testutil::TempDir;
+using testsupport::EnvVar;
+using testsupport::TempFolder;
 
 // Runs the body with `dir` as the working folder.
 template <class F>
@@ -28,11 +29,11 @@ struct ExePathGuard {
 
 TEST(Folders, ExecutableFolderIsWhereItWasInvokedLinksNotFollowed)
 {
-    TempDir t;
+    TempFolder t;
     ExePathGuard guard;
     std::string real = t.write("bin/Velmor", "#!/bin/sh\n");
     std::filesystem::permissions(real, std::filesystem::perms::owner_all);
-    t.mkdir("MyGame");
+    t.makeFolder("MyGame");
     std::filesystem::create_symlink(real, t / "MyGame/Velmor");
 
     platform::setExecutablePath(t / "MyGame/Velmor");
@@ -61,21 +62,21 @@ TEST(Folders, ExecutableFolderIsWhereItWasInvokedLinksNotFollowed)
 
 TEST(Folders, UserDirectoriesFollowTheXdgSettingsThenTheUsualNames)
 {
-    TempDir t;
+    TempFolder t;
     EnvVar home("HOME", t.path() + "home");
     EnvVar config("XDG_CONFIG_HOME", t.path() + "home/.config");
-    t.mkdir("home");
+    t.makeFolder("home");
     EXPECT_EQ(platform::homeFolder(), t / "home/");
     EXPECT_EQ(platform::documentsFolder(), "");  // nothing exists yet
     EXPECT_EQ(platform::desktopFolder(), "");
 
-    t.mkdir("home/Documents");
-    t.mkdir("home/Desktop");
+    t.makeFolder("home/Documents");
+    t.makeFolder("home/Desktop");
     EXPECT_EQ(platform::documentsFolder(), t / "home/Documents/");
     EXPECT_EQ(platform::desktopFolder(), t / "home/Desktop/");
 
-    t.mkdir("home/Dokumente");
-    t.mkdir("elsewhere/desk");
+    t.makeFolder("home/Dokumente");
+    t.makeFolder("elsewhere/desk");
     t.write("home/.config/user-dirs.dirs",
             "# written by the desktop\n"
             "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
@@ -91,11 +92,11 @@ TEST(Folders, UserDirectoriesFollowTheXdgSettingsThenTheUsualNames)
 
 TEST(Folders, TempAndWritable)
 {
-    TempDir t;
+    TempFolder t;
     {
         EnvVar tmp("TMPDIR", t.path() + "tmp");
         EXPECT_EQ(platform::tempFolder(), "/tmp/");  // not a folder yet
-        t.mkdir("tmp");
+        t.makeFolder("tmp");
         EXPECT_EQ(platform::tempFolder(), t / "tmp/");
     }
     EXPECT_TRUE(platform::isWritableFolder(t.path()));

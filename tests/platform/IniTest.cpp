@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/Ini.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
-using testutil::TempDir;
+using testsupport::TempFolder;
 
 const char* kText =
     "\xEF\xBB\xBF; settings\r\n"
@@ -56,7 +56,7 @@ TEST(Ini, IntegersAndBooleansFallBackToTheDefault)
     };
     for (const Case& c : cases) EXPECT_EQ(platform::parseIniInteger(c.text, 99), c.value) << c.text;
 
-    TempDir t;
+    TempFolder t;
     t.write("Velmor.ini", kText);
     platform::IniFile ini(t / "Velmor.ini");
     EXPECT_EQ(ini.readInteger("Velmor", "Hex", 0), 31);
@@ -92,7 +92,7 @@ TEST(Ini, WritingReplacesTheFirstKeyOrAddsItWhereItBelongs)
     // CRLF files stay CRLF.
     EXPECT_EQ(iniWithValue("[A]\r\nx=1\r\n", "A", "x", "2"), "[A]\r\nx=2\r\n");
 
-    TempDir t;
+    TempFolder t;
     platform::IniFile ini(t / "sub.ini");
     EXPECT_TRUE(ini.writeString("Tessary", "RuntimePackagePath", "/opt/rtp/"));
     EXPECT_EQ(ini.readString("tessary", "runtimepackagepath", ""), "/opt/rtp/");

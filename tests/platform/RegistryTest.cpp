@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
-using testutil::EnvVar;
-using testutil::TempDir;
+using testsupport::EnvVar;
+using testsupport::TempFolder;
 
 TEST(Registry, LivesUnderTheConfigFolderAndIsCreatedEmpty)
 {
-    TempDir t;
+    TempFolder t;
     {
         EnvVar config("XDG_CONFIG_HOME", t.path() + "cfg");
         EXPECT_EQ(platform::Registry::defaultPath(), t / "cfg/Vellacor/Tessary.ini");
@@ -32,7 +33,7 @@ TEST(Registry, LivesUnderTheConfigFolderAndIsCreatedEmpty)
 
 TEST(Registry, ValuesAreReadAnewAndSetPathRedirects)
 {
-    TempDir t;
+    TempFolder t;
     platform::Registry reg;
     reg.setPath(t / "reg/one.ini");
     EXPECT_TRUE(reg.writeString("RuntimePackagePath", "/a/"));  // creates the folder
@@ -46,7 +47,7 @@ TEST(Registry, ValuesAreReadAnewAndSetPathRedirects)
 
 TEST(Registry, FailuresGiveEmptyValuesAndFalse)
 {
-    TempDir t;
+    TempFolder t;
     t.write("file", "not a folder");
     platform::Registry reg;
     reg.setPath(t / "file/Vellacor/Tessary.ini");

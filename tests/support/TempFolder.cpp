@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace testsupport {
@@ -34,6 +35,12 @@ std::string TempFolder::makeFolder(const std::string& relative) const
     std::string p = path_ + relative;
     if (p.back() != '/') p += '/';
     return p;
+}
+
+std::string TempFolder::read(const std::string& relative) const
+{
+    std::ifstream f(path_ + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 }  // namespace testsupport
