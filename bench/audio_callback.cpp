@@ -1,12 +1,15 @@
 // Cost of the audio callback: one second of output with sixteen sound
 // voices, an MP3 stream and a busy sixteen-channel MIDI song through the
-// synthesizer, as a share of real time on one core (aim: under 5 %).
+// synthesizer, as a share of one core (aim: under 5 %). The share is taken
+// from the thread's CPU time, which other programs on a busy machine
+// disturb far less than the wall clock (given beside it).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -123,6 +126,13 @@ std::vector<uint8_t> busySong(bool busy)
     return f;
 }
 
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 void mixOneSecond(std::vector<float>& out)
 {
     platform::AudioDevice& dev = platform::AudioDevice::instance();
@@ -168,13 +178,18 @@ void AudioCallback(benchmark::State& state, Midi withMidi)
     std::vector<float> out(size_t(kBuffer) * 2);
     mixOneSecond(out);  // past the MIDI start-up and the decoder's first frames
 
-    double seconds = 0;
+    // CPU time of this thread, so that other programs on a busy machine do
+    // not count; the wall-clock share is given beside it.
+    double cpuSeconds = 0, wallSeconds = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        auto w0 = std::chrono::steady_clock::now();
+        double c0 = threadCpuSeconds();
         mixOneSecond(out);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpuSeconds += threadCpuSeconds() - c0;
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
     }
-    state.counters["share_of_real_time_%"] = 100.0 * seconds / double(state.iterations());
+    state.counters["cpu_share_of_one_core_%"] = 100.0 * cpuSeconds / double(state.iterations());
+    state.counters["wall_share_%"] = 100.0 * wallSeconds / double(state.iterations());
     midi.reset();
     for (int v : voices) mixer.destroyVoice(v);
     dev.setOffline(false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 
 #include "media/MP3Player.h"
@@ -45,6 +46,28 @@ std::string ExpandFileName(const std::string& path)
         if (!ec) p = cwd / p;
     }
     return p.lexically_normal().string();
+}
+
+void TAudioSonovar::ReportUnplayable(const std::string& fullPath, const std::string& why)
+{
+    if (!Reported.insert(fullPath).second) return;
+    std::string text = why;
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::fprintf(stderr, "Cannot play %s: %s\n", fullPath.c_str(), text.c_str());
+}
+
+template <class F>
+void TAudioSonovar::Loading(const std::string& fullPath, F&& load)
+{
+    try {
+        load();
+    } catch (const EControlFlow&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (platform::fileExists(fullPath)) ReportUnplayable(fullPath, e.what());
+        throw;
+    }
 }
 
 TAudioSonovar::TAudioSonovar()
@@ -110,22 +133,32 @@ bool TAudioSonovar::PlayMusic(const std::string& path)
         StopMusic();
         const std::string full = ExpandFileName(path);
         const std::vector<uint8_t> head = platform::readFilePrefix(full, 4);
-        if (head.size() < 4) return false;
+        if (head.size() < 4) {
+            if (platform::fileExists(full)) ReportUnplayable(full, "not a MIDI, WAVE or MP3 file");
+            return false;
+        }
         const std::string id(head.begin(), head.end());
+        const bool mp3 = LowerExtension(full) == ".mp3";
         if (id == "MThd" && Midi) {
-            Midi->Open(full);
+            Loading(full, [&] { Midi->Open(full); });
+            // Damage inside the tracks leaves a song of no events, which
+            // plays nothing; the answer stays true.
+            if (Midi->GetStatus().EventCount == 0) ReportUnplayable(full, "Invalid MIDI File");
             Midi->Play();
             return true;
         }
         if (id == "RIFF" && Wave) {
-            Wave->Music->Load(full);
+            Loading(full, [&] { Wave->Music->Load(full); });
             Wave->Music->Play(100, 100, 50, true);
             return true;
         }
-        if (LowerExtension(full) == ".mp3" && Mp3) {
-            Mp3->Play(full);
+        if (mp3 && Mp3) {
+            Loading(full, [&] { Mp3->Play(full); });
             return true;
         }
+        // Without the player a file calls for, the missing device or
+        // soundfont has been reported already.
+        if (id != "MThd" && id != "RIFF" && !mp3) ReportUnplayable(full, "not a MIDI, WAVE or MP3 file");
         return false;
     });
 }
@@ -246,7 +279,7 @@ bool TAudioSonovar::PlaySound(const std::string& path, int volume, int tempo, in
         if (slot < 0) {
             slot = AllocSoundSlot();
             if (slot < 0) return false;
-            Wave->GetSound(slot)->Load(full);
+            Loading(full, [&] { Wave->GetSound(slot)->Load(full); });
         }
         Wave->GetSound(slot)->Play(volume, tempo, balance, false);
         return true;
@@ -268,7 +301,7 @@ bool TAudioSonovar::PreloadSound(const std::string& path)
         const std::string full = ExpandFileName(path);
         const int slot = AllocSoundSlot();
         if (slot >= 0) {
-            Wave->GetSound(slot)->Load(full);
+            Loading(full, [&] { Wave->GetSound(slot)->Load(full); });
             Pinned[size_t(slot)] = true;
         }
         return true;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 
 class TMidiPlayer;
@@ -53,6 +54,17 @@ public:
     std::unique_ptr<TMP3Player> Mp3;
     std::array<bool, kSoundSlots> Pinned{};
     int NextSlot = 0;
+
+private:
+    // Says once per file why a file that exists could not be played (the
+    // callers only learn "false"; a missing file is theirs to report, since
+    // they know the resource's name).
+    void ReportUnplayable(const std::string& fullPath, const std::string& why);
+    // Runs load(); when it fails on a file that exists, says why, then
+    // passes the failure on.
+    template <class F>
+    void Loading(const std::string& fullPath, F&& load);
+    std::set<std::string> Reported;
 };
 
 // The path made absolute (from the working folder) with "." and ".."

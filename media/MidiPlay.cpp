@@ -8,6 +8,7 @@
 #include <queue>
 #include <utility>
 
+#include "platform/AudioDevice.h"
 #include "platform/Files.h"
 #include "platform/IntMath.h"
 #include "platform/Timers.h"
@@ -200,11 +201,14 @@ void Merge(ParsedSong& song, std::vector<TrackCursor>& tracks)
     }
 }
 
-// Says once per run that MIDI music is off, and why.
+// Says once per run that MIDI music is off, and why. Without an audio
+// device there is nothing to add: the device has said that the game runs
+// without sound.
 void ReportMidiUnavailable(const std::string& why)
 {
+    if (!platform::AudioDevice::instance().isOpen()) return;
     static std::once_flag once;
-    std::call_once(once, [&] { std::fprintf(stderr, "MIDI music is off: %s\n", why.c_str()); });
+    std::call_once(once, [&] { std::fprintf(stderr, "MIDI music is off: %s.\n", why.c_str()); });
 }
 
 }  // namespace

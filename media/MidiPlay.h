@@ -62,8 +62,9 @@ struct TMidiSysEx {
 class TMidiPlayer {
 public:
     // Plays on the synthesizer inside the audio device. Raises EMidiError
-    // with the reason when the synthesizer or the device cannot be opened
-    // (and says so once per run on standard error).
+    // with the reason when the synthesizer or the device cannot be opened,
+    // and says once per run on standard error that MIDI music is off and
+    // why (not when the device is missing: the device says that itself).
     TMidiPlayer();
     // Plays on `device`; nothing steps the player but calls of TimerTick.
     explicit TMidiPlayer(std::unique_ptr<platform::MidiOut> device);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "platform/AudioDevice.h"
@@ -17,9 +18,55 @@ constexpr int kChunkFrames = 1024;
 // The synthesizer is loud enough beside the sound effects without clipping
 // a full arrangement.
 constexpr double kGain = 0.5;
+// The cost of the synthesizer is almost all in its voices (one or two per
+// sounding note, and each note's release tail). Sixty-four is a usual
+// polyphony for the General MIDI synthesizers game music was written for;
+// when a busy song wants more, released tails give way first (a dense
+// sixteen-channel test song loses about 1 dB of loudness, no notes). This
+// and linear interpolation keep that song at a few percent of one core,
+// where the library's defaults (256 voices, fourth-order interpolation)
+// cost about three times as much.
+constexpr int kPolyphony = 64;
+// Reverb and chorus stay on: each is one fixed cost shared by all voices,
+// together about a tenth of what sixty-four busy voices cost.
 
 fluid_synth_t* asSynth(void* p) { return static_cast<fluid_synth_t*>(p); }
 fluid_settings_t* asSettings(void* p) { return static_cast<fluid_settings_t*>(p); }
+
+// Linear interpolation of the samples on every channel. A General MIDI
+// reset puts the channels back to the library's default, so this follows
+// every system-exclusive message as well as the creation.
+void setInterpolation(fluid_synth_t* synth) { fluid_synth_set_interp_method(synth, -1, FLUID_INTERP_LINEAR); }
+
+// The library's own messages would reach the player's terminal beside ours:
+// a warning for every note of an instrument the soundfont lacks, and a line
+// of its own for a soundfont it cannot load, which our one message already
+// reports.
+void quietLibraryOnce()
+{
+    static const bool done = [] {
+        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+        return true;
+    }();
+    (void)done;
+}
+
+// A SoundFont 2 file is a RIFF file of form "sfbk". Anything else is refused
+// before the library sees it (its fallback loaders complain on the terminal
+// about files they cannot read either).
+bool looksLikeSoundFont(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[12] = {};
+    if (!in.read(head, sizeof head)) return false;
+    return std::string(head, 4) == "RIFF" && std::string(head + 8, 4) == "sfbk";
+}
+
+std::string& folderSetting()
+{
+    static std::string folder = kSoundFontFolder;
+    return folder;
+}
 
 bool endsWithSf2(const std::string& name)
 {
@@ -30,6 +77,10 @@ bool endsWithSf2(const std::string& name)
 }
 
 }  // namespace
+
+const std::string& soundFontFolder() { return folderSetting(); }
+
+void setSoundFontFolder(const std::string& folder) { folderSetting() = folder.empty() ? kSoundFontFolder : folder; }
 
 std::string findSoundFont(const std::string& folder)
 {
@@ -58,34 +109,41 @@ bool MidiSynth::open(int sampleRate, const std::string& soundFont)
     error_.clear();
     std::string path = soundFont.empty() ? findSoundFont() : soundFont;
     if (path.empty()) {
-        error_ = std::string("No General MIDI soundfont (.sf2) was found in ") + kSoundFontFolder;
+        error_ = "no General MIDI soundfont (.sf2) was found in " + soundFontFolder();
         return false;
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        error_ = "The soundfont " + path + " does not exist";
+        error_ = "the soundfont " + path + " does not exist";
         return false;
     }
+    if (!looksLikeSoundFont(path)) {
+        error_ = "the soundfont " + path + " could not be loaded (it is not a SoundFont 2 file)";
+        return false;
+    }
+    quietLibraryOnce();
     fluid_settings_t* settings = new_fluid_settings();
     if (!settings) {
-        error_ = "The MIDI synthesizer could not be created";
+        error_ = "the MIDI synthesizer could not be created";
         return false;
     }
     int rate = std::clamp(sampleRate, 8000, 96000);
     fluid_settings_setnum(settings, "synth.sample-rate", double(rate));
     fluid_settings_setnum(settings, "synth.gain", kGain);
+    fluid_settings_setint(settings, "synth.polyphony", kPolyphony);
     fluid_synth_t* synth = new_fluid_synth(settings);
     if (!synth) {
         delete_fluid_settings(settings);
-        error_ = "The MIDI synthesizer could not be created";
+        error_ = "the MIDI synthesizer could not be created";
         return false;
     }
     if (fluid_synth_sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
         delete_fluid_synth(synth);
         delete_fluid_settings(settings);
-        error_ = "The soundfont " + path + " could not be loaded";
+        error_ = "the soundfont " + path + " could not be loaded";
         return false;
     }
+    setInterpolation(synth);
     settings_ = settings;
     synth_ = synth;
     rate_ = rate;
@@ -102,7 +160,7 @@ bool MidiSynth::openOnDevice(const std::string& soundFont)
     close();
     AudioDevice& device = AudioDevice::instance();
     if (!device.open()) {
-        error_ = "No audio output device could be opened";
+        error_ = "no audio output device could be opened";
         return false;
     }
     if (!open(device.sampleRate(), soundFont)) return false;
@@ -160,6 +218,7 @@ void MidiSynth::sysEx(const uint8_t* data, size_t length)
     size_t n = std::min<size_t>(end - begin, 1u << 20);
     fluid_synth_sysex(asSynth(synth_), reinterpret_cast<const char*>(data + begin), int(n), nullptr, nullptr,
                       nullptr, 0);
+    setInterpolation(asSynth(synth_));
 }
 
 void MidiSynth::reset()
@@ -169,6 +228,8 @@ void MidiSynth::reset()
     for (int chan = 0; chan < 16; ++chan) fluid_synth_cc(s, chan, 64, 0);
     fluid_synth_all_notes_off(s, -1);
 }
+
+int MidiSynth::activeVoices() const { return synth_ ? fluid_synth_get_active_voice_count(asSynth(synth_)) : 0; }
 
 void MidiSynth::setTickHandler(std::function<void()> handler) { tick_ = std::move(handler); }
 

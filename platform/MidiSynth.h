@@ -23,12 +23,17 @@ public:
     virtual void reset() = 0;
 };
 
-// The folder searched for General MIDI soundfonts.
+// The folder where General MIDI soundfonts are installed.
 inline constexpr const char* kSoundFontFolder = "/usr/share/sounds/sf2";
+
+// The folder searched when no soundfont is named: kSoundFontFolder unless a
+// test has pointed the search elsewhere (an empty name goes back to it).
+const std::string& soundFontFolder();
+void setSoundFontFolder(const std::string& folder);
 
 // default-GM.sf2 in the folder when it exists, else the first other .sf2 in
 // byte order; "" when there is none.
-std::string findSoundFont(const std::string& folder = kSoundFontFolder);
+std::string findSoundFont(const std::string& folder = soundFontFolder());
 
 // A General MIDI synthesizer. Its output is added into the audio device's
 // mix, and every millisecond of rendered audio first calls the tick handler,
@@ -53,7 +58,7 @@ public:
     void close();
     bool isOpen() const { return synth_ != nullptr; }
 
-    // The last failure, in words.
+    // The last failure, in words, to follow "MIDI music is off: ".
     const std::string& errorText() const { return error_; }
     const std::string& soundFontPath() const { return soundFont_; }
     int sampleRate() const { return rate_; }
@@ -71,6 +76,10 @@ public:
     // calls this; tests call it directly. sampleRate is the rate the frames
     // are played at; it paces the ticks.
     void render(float* out, int frames, int sampleRate);
+
+    // Voices sounding now (a note takes one or two, its release tail too);
+    // at most the synthesizer's limit of 64.
+    int activeVoices() const;
 
     // Milliseconds of audio rendered (tick handler calls) since open.
     uint64_t renderedMs() const { return renderedMs_.load(std::memory_order_relaxed); }

@@ -312,7 +312,7 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int sampleRate)
 
     const int64_t n = v.frames();
     const bool stereo = v.channels == 2;
-    for (int f = 0; f < frames; ++f) {
+    for (int f = 0; f < frames;) {
         int64_t idx = int64_t(v.pos >> 32);
         if (v.stream) {
             v.fill(idx, idx + 1);
@@ -330,6 +330,45 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int sampleRate)
             v.pos -= (uint64_t(idx / n) * uint64_t(n)) << 32;
             idx = int64_t(v.pos >> 32);
         }
+
+        // The frames whose two neighbours both lie in memory at hand (the
+        // whole sound, or the stream's decoded window) go in one tight run.
+        const int16_t* base = v.stream ? v.window.data() : v.pcm->samples.data();
+        const int64_t first = v.stream ? v.windowStart : 0;
+        const int64_t last = v.stream ? v.windowStart + v.windowFrames - 1 : n - 1;
+        if (idx >= first && idx < last && step > 0) {
+            const uint64_t room = ((uint64_t(last) << 32) - v.pos + step - 1) / step;
+            const int run = int(std::min<uint64_t>(room, uint64_t(frames - f)));
+            const uint64_t origin = uint64_t(first) << 32;
+            uint64_t pos = v.pos - origin;
+            float* o = out + 2 * f;
+            if (stereo) {
+                for (int k = 0; k < run; ++k, pos += step, o += 2) {
+                    const int16_t* p = base + 2 * (pos >> 32);
+                    const float frac = float(pos & (kOne - 1)) * (1.0f / float(kOne));
+                    o[0] += (float(p[0]) + float(p[2] - p[0]) * frac) * gl;
+                    o[1] += (float(p[1]) + float(p[3] - p[1]) * frac) * gr;
+                    gl += dl;
+                    gr += dr;
+                }
+            } else {
+                for (int k = 0; k < run; ++k, pos += step, o += 2) {
+                    const int16_t* p = base + (pos >> 32);
+                    const float frac = float(pos & (kOne - 1)) * (1.0f / float(kOne));
+                    const float x = float(p[0]) + float(p[1] - p[0]) * frac;
+                    o[0] += x * gl;
+                    o[1] += x * gr;
+                    gl += dl;
+                    gr += dr;
+                }
+            }
+            v.pos = pos + origin;
+            f += run;
+            continue;
+        }
+
+        // The last frame before the end (its neighbour is the loop start or
+        // silence) and frames at the edge of a stream's window.
         const float frac = float(v.pos & (kOne - 1)) * (1.0f / float(kOne));
         float l0 = v.sample(idx, 0), l1 = v.sample(idx + 1, 0);
         float l = l0 + (l1 - l0) * frac;
@@ -343,6 +382,7 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int sampleRate)
         gl += dl;
         gr += dr;
         v.pos += step;
+        ++f;
     }
 }
 

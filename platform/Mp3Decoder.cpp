@@ -70,7 +70,11 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(std::vector<uint8_t> bytes, std::st
         return nullptr;
     }
     auto fail = [&](int code) {
-        error = code == MPG123_ERR ? mpg123_strerror(m.handle) : mpg123_plain_strerror(code);
+        // The decoder's word for a stream it went through without finding
+        // a single frame is "done with this track".
+        error = code == MPG123_DONE ? "no MPEG audio frames found"
+                : code == MPG123_ERR ? mpg123_strerror(m.handle)
+                                     : mpg123_plain_strerror(code);
         return nullptr;
     };
     mpg123_param(m.handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);

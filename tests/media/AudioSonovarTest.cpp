@@ -178,6 +178,41 @@ TEST_F(AudioSonovarTest, MusicGoesToThePlayerTheFileCallsFor)
     EXPECT_FALSE(audio->PlaySound(dir / "missing.wav", 100, 100, 50));
 }
 
+TEST_F(AudioSonovarTest, AFileThatCannotBePlayedIsReportedOnceWithTheReason)
+{
+    // The callers only learn "false": the reason goes to standard error,
+    // once per file however often the game asks for it. A missing file is
+    // left to the callers, which know the resource's name.
+    writeFile(dir / "broken.wav", "RIFF\x10\x00\x00\x00WAVEfmt \xFF\xFF\xFF\xFF");
+    writeFile(dir / "text.mid", "hello, world");
+    writeFile(dir / "tiny.wav", "RI");
+    writeFile(dir / "header.mid", "MThd\x00\x00\x00\x07");
+    writeFile(dir / "hollow.mid", std::string("MThd\x00\x00\x00\x06\x00\x01\x00\x01\x01\xE0MTrk\x00\x00\x00\x02\x00\x45", 24));
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(audio->PlaySound(dir / "broken.wav", 100, 100, 50));
+        EXPECT_FALSE(audio->PreloadSound(dir / "broken.wav"));
+        EXPECT_FALSE(audio->PlayMusic(dir / "broken.wav"));
+        EXPECT_FALSE(audio->PlayMusic(dir / "text.mid"));
+        EXPECT_FALSE(audio->PlayMusic(dir / "tiny.wav"));
+        EXPECT_FALSE(audio->PlaySound(dir / "missing.wav", 100, 100, 50));
+        EXPECT_FALSE(audio->PlayMusic(dir / "missing.mid"));
+    }
+    const bool midi = audio->OpenMidi();
+    if (midi) {
+        EXPECT_FALSE(audio->PlayMusic(dir / "header.mid"));
+        EXPECT_TRUE(audio->PlayMusic(dir / "hollow.mid"));  // damage inside a track: a song of nothing
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::string expect = "Cannot play " + dir / "broken.wav" + ": Invalid wave file\n" +  //
+                         "Cannot play " + dir / "text.mid" + ": not a MIDI, WAVE or MP3 file\n" +
+                         "Cannot play " + dir / "tiny.wav" + ": not a MIDI, WAVE or MP3 file\n";
+    if (midi)
+        expect += "Cannot play " + dir / "header.mid" + ": Invalid MIDI File\n" +  //
+                  "Cannot play " + dir / "hollow.mid" + ": Invalid MIDI File\n";
+    EXPECT_EQ(err, expect);
+}
+
 TEST_F(AudioSonovarTest, PositionInSecondsForWaveAndMp3)
 {
     writeFile(dir / "long.wav", pcmWave(1, 8000, 8, std::string(8000 * 3, char(0x80))));

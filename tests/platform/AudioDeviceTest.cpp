@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/Mixer.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/EnvVar.h"
 
 using platform::AudioDevice;
 
@@ -51,7 +51,7 @@ TEST(AudioDevice, OfflineMixPullsVoicesAndSources)
 
 TEST(AudioDevice, TheCallbackPullsSourcesWhileTheyComeAndGo)
 {
-    testutil::EnvVar driver("SDL_AUDIODRIVER", "dummy");
+    testsupport::EnvVar driver("SDL_AUDIODRIVER", "dummy");
     AudioDevice& dev = AudioDevice::instance();
     dev.setOffline(false);
     ASSERT_TRUE(dev.open());
@@ -84,7 +84,7 @@ TEST(AudioDevice, TheCallbackPullsSourcesWhileTheyComeAndGo)
 
 TEST(AudioDevice, NoDeviceSaysSoOnce)
 {
-    testutil::EnvVar driver("SDL_AUDIODRIVER", "no-such-driver");
+    testsupport::EnvVar driver("SDL_AUDIODRIVER", "no-such-driver");
     AudioDevice& dev = AudioDevice::instance();
     dev.setOffline(false);
     testing::internal::CaptureStderr();

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/MidiSynth.h"
-#include "tests/platform/TempDir.h"
 #include "tests/platform/StereoRms.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ uint32_t shortMsg(int status, int d1, int d2) { return uint32_t(status) | uint32
 
 TEST(MidiSynth, FindsTheDefaultSoundFontThenAnyOtherInNameOrder)
 {
-    testutil::TempDir dir;
+    testsupport::TempFolder dir;
     EXPECT_EQ(platform::findSoundFont(dir.path()), "");
     EXPECT_EQ(platform::findSoundFont(dir / "missing"), "");
     dir.write("notes.txt");
@@ -35,7 +35,7 @@ TEST(MidiSynth, FindsTheDefaultSoundFontThenAnyOtherInNameOrder)
 
 TEST(MidiSynth, OpeningFailsWithAReasonAndAClosedSynthDoesNothing)
 {
-    testutil::TempDir dir;
+    testsupport::TempFolder dir;
     platform::MidiSynth synth;
     EXPECT_FALSE(synth.open(44100, dir / "none.sf2"));
     EXPECT_NE(synth.errorText().find("none.sf2"), std::string::npos) << synth.errorText();
@@ -148,4 +148,32 @@ TEST(MidiSynth, RenderAddsIntoTheBuffer)
     std::vector<float> buf(2 * 480, 0.25f);
     synth.render(buf.data(), 480, 48000);
     for (float v : buf) ASSERT_NEAR(v, 0.25f, 1e-5f);  // silence added, not written over
+}
+
+TEST(MidiSynth, ABusySongIsHeldToSixtyFourVoicesAlsoAfterAReset)
+{
+    // The synthesizer's cost is its voices: a song that asks for far more
+    // must not get them (the quietest release tails give way instead).
+    if (!haveSoundFont()) GTEST_SKIP() << "no soundfont in " << platform::kSoundFontFolder;
+    platform::MidiSynth synth;
+    ASSERT_TRUE(synth.open(48000)) << synth.errorText();
+    std::vector<float> buf(2 * 480);
+    int peak = 0;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+            synth.sysEx(gmOn, sizeof gmOn);
+        }
+        for (int chan = 0; chan < 16; ++chan) {
+            if (chan != 9) synth.shortMsg(shortMsg(0xC0 | chan, 48 + chan, 0));  // strings and choirs
+            for (int key = 40; key < 80; key += 4) synth.shortMsg(shortMsg(0x90 | chan, key, 100));
+        }
+        for (int ms = 0; ms < 200; ms += 10) {
+            synth.render(buf.data(), 480, 48000);
+            peak = std::max(peak, synth.activeVoices());
+        }
+        EXPECT_GT(synth.activeVoices(), 32) << "round " << round;
+        synth.reset();
+    }
+    EXPECT_LE(peak, 64);
 }

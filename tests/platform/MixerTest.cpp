@@ -251,3 +251,141 @@ TEST(Mixer, VoicesComeAndGo)
     m.destroyVoice(b);
     EXPECT_EQ(pcm.use_count(), 1);
 }
+
+namespace {
+
+// The mixer's output for one voice at 0 dB, computed the slow way: a 32.32
+// cursor, linear interpolation towards the next frame (the loop start when
+// looping, silence past the end otherwise).
+std::vector<float> referenceMix(const std::vector<int16_t>& s, int channels, int freq, int rate, bool loop,
+                                int frames)
+{
+    const int64_t n = int64_t(s.size()) / channels;
+    const uint64_t step = (uint64_t(freq) << 32) / uint64_t(rate);
+    auto at = [&](int64_t i, int c) -> float {
+        if (i >= n) {
+            if (!loop) return 0.0f;
+            i %= n;
+        }
+        return s[size_t(i * channels + c)];
+    };
+    std::vector<float> out(size_t(frames) * 2, 0.0f);
+    uint64_t pos = 0;
+    for (int f = 0; f < frames; ++f) {
+        int64_t i = int64_t(pos >> 32);
+        if (i >= n) {
+            if (!loop) break;
+            pos -= (uint64_t(i / n) * uint64_t(n)) << 32;
+            i = int64_t(pos >> 32);
+        }
+        const float frac = float(pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+        for (int c = 0; c < 2; ++c) {
+            const int ch = channels == 2 ? c : 0;
+            const float a = at(i, ch), b = at(i + 1, ch);
+            out[size_t(2 * f + c)] = (a + (b - a) * frac) / 32768.0f;
+        }
+        pos += step;
+    }
+    return out;
+}
+
+// A stereo source of fixed samples, handed out in reads of varying size.
+class ChoppySource : public platform::StreamSource {
+public:
+    explicit ChoppySource(std::vector<int16_t> s) : s_(std::move(s)) {}
+    int channels() const override { return 2; }
+    int sampleRate() const override { return 44100; }
+    int read(int16_t* out, int frames) override
+    {
+        static const int sizes[] = {1, 300, 2, 4096, 17, 5000, 3};
+        int n = std::min({frames, sizes[reads_++ % 7], int(s_.size() / 2) - at_});
+        std::copy(s_.begin() + 2 * at_, s_.begin() + 2 * (at_ + n), out);
+        at_ += n;
+        return n;
+    }
+    bool rewind() override
+    {
+        at_ = 0;
+        return true;
+    }
+
+private:
+    std::vector<int16_t> s_;
+    int at_ = 0;
+    int reads_ = 0;
+};
+
+std::vector<int16_t> noise(size_t count, uint32_t seed)
+{
+    std::vector<int16_t> v(count);
+    for (auto& x : v) {
+        seed = seed * 1103515245u + 12345u;
+        x = int16_t(seed >> 16);
+    }
+    return v;
+}
+
+// `total` frames of output, pulled in buffers of awkward sizes.
+std::vector<float> pullInPieces(Mixer& m, int total)
+{
+    const int sizes[] = {1, 7, 480, 333, 1024, 2};
+    std::vector<float> got;
+    for (int done = 0, k = 0; done < total; ++k) {
+        int n = std::min(sizes[k % 6], total - done);
+        auto part = pull(m, n);
+        got.insert(got.end(), part.begin(), part.end());
+        done += n;
+    }
+    return got;
+}
+
+}  // namespace
+
+TEST(Mixer, EveryPathMatchesPlainInterpolation)
+{
+    // Sounds of 1 to 5000 frames at rates from a fifth to twice the output
+    // rate, looping or not, pulled in buffers of awkward sizes: the output
+    // must match frame by frame, across loop points, ends and buffers.
+    struct Case {
+        int frames, channels, freq;
+        bool loop;
+    };
+    const Case cases[] = {
+        {1, 1, 48000, true},   {1, 2, 48000, false}, {2, 1, 44100, true},  {3, 2, 96000, true},
+        {5000, 1, 48000, false}, {5000, 2, 22050, true}, {777, 1, 100000, true}, {777, 2, 11025, false},
+        {64, 2, 47999, true},  {4096, 1, 9600, true},
+    };
+    for (const Case& c : cases) {
+        auto s = noise(size_t(c.frames * c.channels), uint32_t(c.frames + c.freq));
+        const int total = 12000;
+        auto expect = referenceMix(s, c.channels, c.freq, 48000, c.loop, total);
+        Mixer m;
+        int v = m.createVoice(makePcm(s, c.channels, c.freq));
+        m.play(v, c.loop);
+        std::vector<float> got = pullInPieces(m, total);
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], expect[i], 1e-6) << c.frames << " frames x" << c.channels << " at " << c.freq
+                                                 << (c.loop ? " looping" : "") << ", sample " << i;
+    }
+
+    // A stereo stream read in pieces of 1 to 5000 frames, at 1.5 and at
+    // 0.3 times the output rate.
+    for (int freq : {72000, 14400}) {
+        auto s = noise(2 * 20000, uint32_t(freq));
+        Mixer m;
+        int v = m.createStreamVoice(std::make_unique<ChoppySource>(s));
+        m.setFrequency(v, freq);
+        m.play(v, false);
+        const int total = 20000 * 48000 / freq + 100;
+        auto expect = referenceMix(s, 2, freq, 48000, false, total);
+        std::vector<float> got = pullInPieces(m, total);
+        // The stream's last frame has no neighbour yet when it is mixed; the
+        // rest matches exactly.
+        const size_t lastFrame = size_t(19999) * 48000 / size_t(freq);
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (i / 2 >= lastFrame - 2 && i / 2 <= lastFrame + 2) continue;
+            ASSERT_NEAR(got[i], expect[i], 1e-6) << "stream at " << freq << ", sample " << i;
+        }
+        EXPECT_TRUE(m.hasEnded(v));
+    }
+}

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "tests/media/AudioFixtures.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 using platform::Mp3Decoder;
 
@@ -13,7 +13,7 @@ namespace {
 
 // Half a second of a 440 Hz tone, made into an MP3 by ffmpeg; empty when
 // the tool or an encoder is missing (the reason in `why`).
-std::vector<uint8_t> makeMp3(const testutil::TempDir& dir, int channels, std::string& why)
+std::vector<uint8_t> makeMp3(const testsupport::TempFolder& dir, int channels, std::string& why)
 {
     if (!audiotest::haveFfmpeg()) {
         why = "the ffmpeg tool is missing";
@@ -52,7 +52,7 @@ std::vector<int16_t> readAll(Mp3Decoder& d)
 
 TEST(Mp3Decoder, DecodesSeeksAndRewinds)
 {
-    testutil::TempDir dir;
+    testsupport::TempFolder dir;
     std::string why;
     std::vector<uint8_t> mp3 = makeMp3(dir, 1, why);
     if (mp3.empty()) GTEST_SKIP() << why;
@@ -95,7 +95,7 @@ TEST(Mp3Decoder, BadBytesAreRefusedOrPlayAsFarAsTheyGo)
     EXPECT_FALSE(Mp3Decoder::open(text, error));
     EXPECT_FALSE(error.empty());
 
-    testutil::TempDir dir;
+    testsupport::TempFolder dir;
     std::string why;
     std::vector<uint8_t> mp3 = makeMp3(dir, 2, why);
     if (mp3.empty()) GTEST_SKIP() << why;
