@@ -10,7 +10,8 @@
 #include "platform/AudioDevice.h"
 #include "platform/Clock.h"
 #include "tests/media/AudioFixtures.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/EnvVar.h"
+#include "tests/support/TempFolder.h"
 
 using namespace audiotest;
 
@@ -48,7 +49,7 @@ protected:
     std::string sound(int i) const { return dir / ("s" + std::to_string(i) + ".wav"); }
     TWaveBuffer& slot(int i) { return *audio->Wave->GetSound(i); }
 
-    testutil::TempDir dir;
+    testsupport::TempFolder dir;
     std::unique_ptr<TAudioSonovar> audio;
 };
 
@@ -259,7 +260,7 @@ TEST_F(AudioSonovarTest, MidiSongsAnswerInTicks)
 
 TEST(AudioSonovarNoDevice, RunsSilentAndSaysSoOnce)
 {
-    testutil::EnvVar driver("SDL_AUDIODRIVER", "no-such-driver");
+    testsupport::EnvVar driver("SDL_AUDIODRIVER", "no-such-driver");
     platform::AudioDevice::instance().setOffline(false);
     testing::internal::CaptureStderr();
     {

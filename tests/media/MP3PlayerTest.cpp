@@ -8,7 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Timers.h"
 #include "tests/media/AudioFixtures.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 using namespace audiotest;
 
@@ -45,7 +45,7 @@ protected:
         }
         return out;
     }
-    testutil::TempDir dir;
+    testsupport::TempFolder dir;
     std::unique_ptr<TMP3Player> player;
 };
 

@@ -10,7 +10,7 @@
 #include "platform/IntMath.h"
 #include "platform/Timers.h"
 #include "tests/media/MidiPlayRig.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 using miditest::Message;
 using miditest::oneTrackFile;
@@ -585,7 +585,7 @@ TEST(MidiPlay, StopSilencesEveryChannelAndOpenStopsTheOldSong)
 
 TEST(MidiPlay, OpenReadsFilesAndReportsMissingOnes)
 {
-    testutil::TempDir dir;
+    testsupport::TempFolder dir;
     tools::MidiFile f = oneTrackFile();
     f.tracks[0].note(0, 10, 0, 60);
     std::vector<uint8_t> bytes = f.bytes();

@@ -5,7 +5,7 @@
 #include "media/AudioSonovar.h"
 #include "platform/AudioDevice.h"
 #include "tests/media/AudioFixtures.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 TEST(Sonovar, WithoutAnInstanceEverythingAnswersFalse)
 {
@@ -33,7 +33,7 @@ TEST(Sonovar, WithoutAnInstanceEverythingAnswersFalse)
 TEST(Sonovar, TheStartUpOrderAndBadFilesNeverRaise)
 {
     platform::AudioDevice::instance().setOffline(true, 48000);
-    testutil::TempDir dir;
+    testsupport::TempFolder dir;
     ASSERT_TRUE(SonovarCreate());
     EXPECT_FALSE(SonovarCreate());  // already there
     SonovarOpenMidi();              // as start-up does: the result does not matter

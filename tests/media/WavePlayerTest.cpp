@@ -8,7 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Timers.h"
 #include "tests/media/AudioFixtures.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 using namespace audiotest;
 
@@ -144,7 +144,7 @@ TEST(WaveFile, CutOrDamagedFilesAreRefusedOrRead)
 TEST(WaveFile, MicrosoftAdpcmDecodesLikeFfmpeg)
 {
     if (!haveFfmpeg()) GTEST_SKIP() << "the ffmpeg tool is missing";
-    testutil::TempDir dir;
+    testsupport::TempFolder dir;
     for (int channels : {1, 2}) {
         SCOPED_TRACE(channels);
         const uint32_t rate = 22050;
@@ -195,7 +195,7 @@ protected:
         OfflineAudioTest::TearDown();
     }
 
-    testutil::TempDir dir;
+    testsupport::TempFolder dir;
     std::string path;
     std::unique_ptr<TWavePlayer> player;
 };
