@@ -190,6 +190,11 @@ void TQelMapLayer::ShapeAutoTile(int x, int y, int mask, int tile)
             if (!(bits & kDL) && down == 2 && left == 2) e |= 4;
             if (!(bits & kDR) && down == 2 && right == 2) e |= 8;
         } else {
+            // Deep water: a corner piece where three neighbours are shallow.
+            // A cell outside a non-looping axis (-1) counts as shallow, so a
+            // deep cell in a corner of the map, or on an edge beside shallow
+            // water, takes a shallow corner piece; a looping axis reads the
+            // far side instead (GetTile wraps).
             if (ul < 2 && up < 2 && left < 2) e |= 1;
             if (ur < 2 && up < 2 && right < 2) e |= 2;
             if (dl < 2 && down < 2 && left < 2) e |= 4;

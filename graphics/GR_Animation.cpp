@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "database/QD_Resource.h"
+#include "graphics/PictureLookup.h"
 #include "media/Sonovar.h"
 #include "platform/Files.h"
 #include "platform/IntMath.h"
@@ -60,7 +61,7 @@ void TQelAnimationGraphic::LoadSheet(const std::string& name)
     MirroredSheet.Clear();
     if (!Animation) return;
     try {
-        Sheet.LoadFromFile(FindResourceFile(name, folder, ImageExtensions), true);
+        Sheet.LoadFromFile(FindImageFile(name, folder), true);
     } catch (...) {
         Sheet.Clear();
         throw;

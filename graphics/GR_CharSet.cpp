@@ -1,6 +1,6 @@
 #include "graphics/GR_CharSet.h"
 
-#include "database/QD_Resource.h"
+#include "graphics/PictureLookup.h"
 #include "platform/IntMath.h"
 #include "platform/Text.h"
 
@@ -57,7 +57,7 @@ int TQelCharSetGraphic::LoadSheet(const std::string& name)
     TNimbraSheet& sheet = *Sheets.back();
     sheet.SetSize(kSheetWidth, kSheetHeight);
     try {
-        sheet.LoadFromFile(FindResourceFile(name, "CharSet", ImageExtensions), true);
+        sheet.LoadFromFile(FindImageFile(name, "CharSet"), true);
     } catch (...) {
         // An empty sheet of no size: every later draw with it shows nothing,
         // whatever its transparency.

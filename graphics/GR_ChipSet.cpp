@@ -1,8 +1,8 @@
 #include "graphics/GR_ChipSet.h"
 
 #include "database/QD_ChipSet.h"
-#include "database/QD_Resource.h"
 #include "graphics/GR_CharSet.h"
+#include "graphics/PictureLookup.h"
 #include "platform/IntMath.h"
 
 namespace {
@@ -208,7 +208,7 @@ void TQelChipSetGraphic::LoadSheet(const std::string& name)
     SheetName = name;
     Sheet.Clear();
     try {
-        Sheet.LoadFromFile(FindResourceFile(name, "ChipSet", ImageExtensions), true);
+        Sheet.LoadFromFile(FindImageFile(name, "ChipSet"), true);
     } catch (...) {
         // The flags must describe the empty sheet that stays behind, or the
         // next map would skip its panorama under chips that are not there.

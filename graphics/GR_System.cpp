@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "database/QD_Resource.h"
+#include "database/QD_Resource.h"  // IsAsciiLetter
+#include "graphics/PictureLookup.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
 
@@ -59,16 +60,16 @@ TQelSystemGraphic::~TQelSystemGraphic() = default;
 
 namespace {
 
-// The file of a picture named by the game. A name that may not be looked up
-// (one that leaves its folder) is not found, like a name without a file.
+// The file of a picture named by the game; a name that may not be looked up
+// clears the sheet before the error goes out, as a failed load does.
 std::string PicturePath(const std::string& name, const std::string& folder, TNimbraSheet& sheet)
 {
-    std::string path = FindResourceFile(name, folder, ImageExtensions);
-    if (path.empty() && !name.empty()) {
+    try {
+        return FindImageFile(name, folder);
+    } catch (...) {
         sheet.Clear();
-        throw EFOpenError("Cannot open file \"" + name + "\". No such file or directory");
+        throw;
     }
-    return path;
 }
 
 }  // namespace

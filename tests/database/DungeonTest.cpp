@@ -157,6 +157,52 @@ TEST(Shaping, WrapsOnLoopingAxesOnly)
     EXPECT_EQ(l.GetTile(0, 1), 4000 + BitsToVariant[255 & ~kNeighbourRight]);
 }
 
+TEST(Shaping, WaterAtTheEdgesOfTheMap)
+{
+    // A 4x3 sea. Outside the map there is no border, and a looping axis
+    // reads the far side; beside deep water a cell outside a non-looping
+    // axis counts as shallow, so the deep cells in the map's corners take
+    // a shallow corner piece (deep bits 1 up-left, 2 up-right, 4 down-left,
+    // 8 down-right) and the cells along the edges take none.
+    struct Case {
+        int fill;
+        bool wrapX, wrapY;
+        int x, y, shaped;
+    } cases[] = {
+        {2000, false, false, 0, 0, 2000 + 50 * 1},
+        {2000, false, false, 3, 0, 2000 + 50 * 2},
+        {2000, false, false, 0, 2, 2000 + 50 * 4},
+        {2000, false, false, 3, 2, 2000 + 50 * 8},
+        {2000, false, false, 1, 0, 2000},
+        {2000, false, false, 0, 1, 2000},
+        {2000, true, false, 0, 0, 2000},   // left and right join; above is still outside
+        {2000, true, true, 0, 0, 2000},
+        {2000, false, true, 3, 2, 2000},
+        {0, false, false, 0, 0, 0},        // shallow water: no border, no deep piece
+        {1000, false, false, 3, 2, 1000},
+    };
+    for (const Case& c : cases) {
+        TQelMap map;
+        TQelMapLayer& l = map.LowerLayer;
+        l.Resize(4, 3);
+        std::fill(l.Tiles.begin(), l.Tiles.end(), static_cast<uint16_t>(c.fill));
+        l.WrapX = c.wrapX;
+        l.WrapY = c.wrapY;
+        l.ShapeAutoTile(c.x, c.y, 255, c.fill);
+        EXPECT_EQ(l.GetTile(c.x, c.y), c.shaped)
+            << c.fill << " at " << c.x << "," << c.y << " wrap " << c.wrapX << c.wrapY;
+    }
+    // Shallow water on the top edge of a deep sea: its deep pieces come from
+    // the cells inside (down-left and down-right), none from above.
+    TQelMap map;
+    TQelMapLayer& l = map.LowerLayer;
+    l.Resize(4, 3);
+    std::fill(l.Tiles.begin(), l.Tiles.end(), 2000);
+    l.SetTile(1, 0, 0);
+    l.ShapeAutoTile(1, 0, 255, 0);
+    EXPECT_EQ(l.GetTile(1, 0), 50 * (4 | 8));
+}
+
 TEST(Dungeon, PointsAreFloorAndJoinedInEveryStyle)
 {
     for (int style = 0; style <= 3; ++style)

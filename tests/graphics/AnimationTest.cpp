@@ -340,12 +340,15 @@ TEST_F(AnimationPlayer, TheImageLoadsOnlyWhenItsNameOrFolderChanges)
     other.LargeCells = true;
     player.SetAnimation(&other, 0, false);
     EXPECT_EQ(player.Sheet.Width, 640);
-    // A missing image raises and leaves nothing to draw.
-    other.SheetName = "Nowhere";
-    EXPECT_THROW(player.SetAnimation(&other, 0, false), Exception);
-    tiletest::fillBoard(board, kBackdrop);
-    player.DrawFrame(board, 160, 120, true, 0);
-    EXPECT_TRUE(boardUntouched());
+    // A missing image raises and leaves nothing to draw; so does a name
+    // that would leave the folder, though the file it points at is there.
+    for (const char* name : {"Nowhere", "../Battle2/Coded"}) {
+        other.SheetName = name;
+        EXPECT_THROW(player.SetAnimation(&other, 0, false), Exception) << name;
+        tiletest::fillBoard(board, kBackdrop);
+        player.DrawFrame(board, 160, 120, true, 0);
+        EXPECT_TRUE(boardUntouched()) << name;
+    }
     // Clear forgets the name, so the next record loads again.
     player.Clear();
     EXPECT_EQ(player.SheetName, "");

@@ -194,6 +194,11 @@ TEST_F(CharSets, AFailedNameStaysCachedAndDrawsNothing)
     folder.write("CharSet/Damaged.png", std::string("\x89PNG\r\n\x1a\n garbage", 17));
     EXPECT_THROW(cache.LoadSheet("Damaged"), Exception);
     EXPECT_EQ(cache.IndexOfSheet("Damaged"), 1);
+    // So is a name that would leave the folder, though the file it points at
+    // is there: it is not found, and says so.
+    EXPECT_THROW(cache.LoadSheet("../CharSet/Coded"), EFOpenError);
+    EXPECT_EQ(cache.IndexOfSheet("../CharSet/Coded"), 2);
+    EXPECT_EQ(cache.SheetAt(2)->Width, 0);
     // Indexes outside the cache draw nothing.
     cache.DrawCharacter(board, 48, 64, 7, 0, 0, 0, 0);
     cache.DrawCharacter(board, 48, 64, -1, 0, 0, 0, 0);

@@ -378,15 +378,21 @@ TEST_F(ChipSetGraphic, TheSheetLoadsOnlyWhenItsNameChanges)
 
 TEST_F(ChipSetGraphic, AMissingImageRaisesAndLeavesNothingSolid)
 {
-    ASSERT_TRUE(graphic.IsChipOpaque(5002));
-    TQelChipSetItem missing{4};
-    missing.SheetName = "nowhere";
-    EXPECT_THROW(graphic.BindChipSet(&missing), Exception);
-    EXPECT_EQ(graphic.SheetName, "nowhere");
-    for (int id : {0, 3000, 4000, 5002}) EXPECT_FALSE(graphic.IsChipOpaque(id)) << id;
-    graphic.SetTransparent(true);
-    draw(5002);
-    EXPECT_TRUE(boardUntouched());
+    // A name without a file, and names that would leave the folder: the
+    // image is there, but may not be reached that way, so it is not found.
+    for (const char* name : {"nowhere", "../ChipSet/coded", "/ChipSet/coded"}) {
+        SCOPED_TRACE(name);
+        graphic.BindChipSet(&record);
+        ASSERT_TRUE(graphic.IsChipOpaque(5002));
+        TQelChipSetItem missing{4};
+        missing.SheetName = name;
+        EXPECT_THROW(graphic.BindChipSet(&missing), Exception);
+        EXPECT_EQ(graphic.SheetName, name);
+        for (int id : {0, 3000, 4000, 5002}) EXPECT_FALSE(graphic.IsChipOpaque(id)) << id;
+        graphic.SetTransparent(true);
+        draw(5002);
+        EXPECT_TRUE(boardUntouched());
+    }
 }
 
 TEST_F(ChipSetGraphic, OpacityLevelsOfCharactersDrawnFromTheTileset)
