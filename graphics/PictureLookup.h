@@ -5,8 +5,7 @@
 
 // The file of the picture `name` in `folder`, with the image extensions, in
 // the game folder and then the runtime package; "" for an empty name
-// (loading "" leaves a sheet cleared, which is no error). A name that may not
-// be looked up, one that would leave its folder, raises the file-open error
-// for that name, as a name that matches no file fails when it is loaded:
-// such a picture is not found, and says so.
+// (loading "" leaves a sheet cleared, which is no error). A name that matches
+// no file, or that may not be looked up (one that would leave its folder),
+// raises the file-open error for that name.
 std::string FindImageFile(const std::string& name, const std::string& folder);
