@@ -17,6 +17,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Random.h"
 #include "platform/Resources.h"
+#include "scenes/QS_Title.h"
+#include "state/QGD_System.h"
 
 bool BattleTestMode = false;
 bool TestPlayMode = false;
@@ -28,8 +30,6 @@ TNimbraDraw* NimbraDrawInstance = nullptr;
 TMultiInput* MultiInputInstance = nullptr;
 TFormQelGameMain* FormQelGameMain = nullptr;
 
-int SceneId = 0;
-uint32_t SystemFrameCount = 0;
 TBattleTestSetup BattleTestSetup;
 std::vector<std::string> CommandLineArguments;
 
@@ -38,8 +38,11 @@ namespace {
 constexpr const char* kMonsterGroupMissing = "Event script referenced a monster group that does not exist.";
 
 // Scene ids.
+constexpr int kSceneField = 0;
 constexpr int kSceneBattle = 2;
 constexpr int kSceneTitle = 6;
+
+uint8_t& CurrentSceneId() { return QelgSystem->SceneId; }
 
 // A whole decimal number with an optional sign, nothing else.
 bool parseDecimal(const std::string& s, int& out)
@@ -115,17 +118,24 @@ void CreateGameObjects()
     QelMapTree->Load();
     QelDatabaseRoot = new TQelDatabaseRoot();
     QelDatabaseRoot->Load();
-    // Still to come, in this order: the save data (which creates every
-    // run-time state object) reset to new-game values, the message pool and
-    // the message window, and the nine scenes in scene-id order.
+    // The save data will own the run-time state and reset it to new-game
+    // values; until it exists the system record is created on its own.
+    CreateSystemRecord();
+    // Still to come here: the message pool and the message window.
+    // The scenes in scene-id order (field, menu, battle, shop, name entry,
+    // save/load, title, game over, debug); those that exist so far:
+    TitleScene = new TQelTitleScene();
 }
 
 void ResetGameObjects()
 {
-    // Reset every run-time state object to new-game values; clear the
-    // message pool and close the message window at once; reset the field,
-    // menu, battle, shop, name-entry, save/load, title and game-over scenes
-    // (not the debug scene).
+    // Every run-time state object at its new-game values (the save data's
+    // ResetAll once it exists).
+    QelgSystem->Reset();
+    // Still to come: clear the message pool and close the message window at
+    // once. Then the field, menu, battle, shop, name-entry, save/load, title
+    // and game-over scenes are reset (not the debug scene); so far:
+    TitleScene->Reset();
 }
 
 void FreeGameObjects()
@@ -136,18 +146,34 @@ void FreeGameObjects()
     QelMapTree = nullptr;
     delete QelDatabaseRoot;
     QelDatabaseRoot = nullptr;
-    // Still to come, after these: the save data, the message pool, the
-    // message window and the nine scenes, in creation order.
+    // The run-time state (the save data's, once it exists).
+    FreeSystemRecord();
+    // Still to come: the message pool and the message window. Then the
+    // scenes in creation order.
+    delete TitleScene;
+    TitleScene = nullptr;
 }
 
-void SceneUpdate(int)
+void SceneUpdate(int sceneId)
 {
-    // The per-frame update of the scene with this id.
+    switch (sceneId) {
+    case kSceneTitle:
+        if (TitleScene) TitleScene->Update();
+        break;
+    default:
+        break;  // no scene of that id: nothing runs
+    }
 }
 
-void SceneDraw(int)
+void SceneDraw(int sceneId)
 {
-    // The scene's Draw.
+    switch (sceneId) {
+    case kSceneTitle:
+        if (TitleScene) TitleScene->Draw();
+        break;
+    default:
+        break;
+    }
 }
 
 bool SceneForcesDraw(int)
@@ -251,7 +277,7 @@ void TFormQelGameMain::ResetGame()
     while (platform::keyDown(VK_F12)) NimbraDraw->WaitFrame();
     for (int i = 0; i < 20; ++i) NimbraDraw->WaitFrame();
     if (BattleTestMode) SetupBattleTest();
-    else SceneId = kSceneTitle;
+    else CurrentSceneId() = kSceneTitle;
 }
 
 void TFormQelGameMain::NimbraDrawMain()
@@ -262,19 +288,21 @@ void TFormQelGameMain::NimbraDrawMain()
     Close();
 }
 
-bool MainLoopContinues() { return !(BattleTestMode && SceneId != kSceneBattle); }
+bool MainLoopContinues() { return !(BattleTestMode && CurrentSceneId() != kSceneBattle); }
 
 void MainLoopPass()
 {
     TNimbraDraw& draw = *NimbraDrawInstance;
-    int passScene = SceneId;
-    ++SystemFrameCount;
+    int passScene = CurrentSceneId();
+    // A 32-bit counter that wraps.
+    QelgSystem->FrameCount = static_cast<int32_t>(static_cast<uint32_t>(QelgSystem->FrameCount) + 1u);
     if (MultiInputInstance) MultiInputInstance->Update();
-    SceneUpdate(SceneId);
+    SceneUpdate(CurrentSceneId());
     // A new scene runs its first update in the same frame slot.
-    if (SceneId != passScene) return;
-    if (draw.Lag() < draw.MaxLag() / 2 || (SceneId == 0 && SceneForcesDraw(SceneId))) {
-        SceneDraw(SceneId);
+    if (CurrentSceneId() != passScene) return;
+    int scene = CurrentSceneId();
+    if (draw.Lag() < draw.MaxLag() / 2 || (scene == kSceneField && SceneForcesDraw(scene))) {
+        SceneDraw(scene);
         draw.Present();
     }
     draw.WaitFrame();
@@ -282,7 +310,7 @@ void MainLoopPass()
 
 void SetupBattleTest()
 {
-    SceneId = kSceneBattle;
+    CurrentSceneId() = kSceneBattle;
     // The battle scene's CanEscape := true once the scene exists.
     TBattleTestSetup setup;
     if (!parseDecimal(ParamStr(4), setup.MonsterGroupId) || !parseDecimal(ParamStr(5), setup.Formation) ||

@@ -30,13 +30,6 @@ extern TMultiInput* MultiInputInstance;
 // The test-play keyword of the command line.
 inline constexpr const char* TestPlayKeyword = "PLOWSKAR";
 
-// The current scene (0 field, 1 menu, 2 battle, 3 shop, 4 name entry,
-// 5 save/load, 6 title, 7 game over, 8 debug) and the count of main-loop
-// passes. Temporary homes: both belong to the run-time system record and
-// move there when it exists.
-extern int SceneId;
-extern uint32_t SystemFrameCount;
-
 // The battle-test numbers of arguments 4 to 7. Temporary home: they belong
 // to the battle scene's set-up fields.
 struct TBattleTestSetup {

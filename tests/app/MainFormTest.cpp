@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "platform/Keys.h"
 #include "platform/Timers.h"
+#include "state/QGD_System.h"
 #include "tests/support/BoardImage.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/KeyPress.h"
@@ -123,8 +124,12 @@ TEST_F(RuntimePackageTest, ProgramMainRunsAndEndsWithStatusZeroWhenClosed)
     platform::clearTerminated();
     // Closed from the window's close box once the game has run a while.
     int frames = 0;
+    int sceneAtClose = -1;
+    int32_t framesAtClose = 0;
     platform::TimerId id = platform::startTimer(1000, [&] {
         ++frames;
+        sceneAtClose = QelgSystem ? QelgSystem->SceneId : -1;
+        framesAtClose = QelgSystem ? QelgSystem->FrameCount : 0;
         testsupport::pushCloseRequest();
     });
     int status = ProgramMain(4, argv);
@@ -132,12 +137,13 @@ TEST_F(RuntimePackageTest, ProgramMainRunsAndEndsWithStatusZeroWhenClosed)
     platform::clearTerminated();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(frames, 1);
-    EXPECT_EQ(SceneId, 6);
+    EXPECT_EQ(sceneAtClose, 6);
     EXPECT_EQ(GameFolder, folder.path());
     EXPECT_EQ(FormQelGameMain, nullptr);
     EXPECT_EQ(MultiInputInstance, nullptr);
-    // Everything that ran counted: about a second at 60 frames per second.
-    EXPECT_GE(SystemFrameCount, 30u);
+    EXPECT_EQ(QelgSystem, nullptr);  // freed with the form
+    // Every main-loop pass counted.
+    EXPECT_GE(framesAtClose, 1);
 }
 
 // A damaged data file ends the start-up through the error box with the
@@ -196,7 +202,7 @@ TEST_F(MainLoopTest, StartUpSetsTheGlobalsTheTitleAndTheTitleScene)
     EXPECT_EQ(game.draw().MaxLag(), 20);
     EXPECT_EQ(game.draw().DestRect, Rect(0, 0, 640, 480));
     EXPECT_NE(MultiInputInstance, nullptr);
-    EXPECT_EQ(SceneId, 6);
+    EXPECT_EQ(QelgSystem->SceneId, 6);
     // The reset blackened the screen.
     ASSERT_NE(game.board(), nullptr);
     EXPECT_EQ(game.board()->Brightness, 0);
@@ -224,10 +230,13 @@ TEST_F(MainLoopTest, TitleDefaultsToUntitled)
 TEST_F(MainLoopTest, EveryPassCountsAFrameAndWaitsForIt)
 {
     GameSession game(folder.path(), {"Normal", "ShowTitle", "Window"});
-    uint32_t before = SystemFrameCount;
+    // The first pass opens the title (logo and fades run frames of their own).
+    ASSERT_TRUE(game.runFrames(1));
+    EXPECT_EQ(QelgSystem->FrameCount, 1);
+    int32_t before = QelgSystem->FrameCount;
     uint64_t t0 = time.nowMs();
     ASSERT_TRUE(game.runFrames(120));
-    EXPECT_EQ(SystemFrameCount - before, 120u);
+    EXPECT_EQ(QelgSystem->FrameCount - before, 120);
     // Two seconds of game time at 60 frames per second.
     uint64_t elapsed = time.nowMs() - t0;
     EXPECT_GE(elapsed, 1990u);
@@ -237,7 +246,7 @@ TEST_F(MainLoopTest, EveryPassCountsAFrameAndWaitsForIt)
 TEST_F(MainLoopTest, F12ResetsAfterItIsReleasedAndTwentyFrames)
 {
     GameSession game(folder.path(), {"Normal", "ShowTitle", "Window"});
-    SceneId = 0;
+    QelgSystem->SceneId = 0;
     // F12 goes down now and comes up half a second later.
     testsupport::pushKeyDown(VK_F12);
     platform::TimerId id = platform::startTimer(500, [] { testsupport::pushKeyUp(VK_F12); });
@@ -245,7 +254,7 @@ TEST_F(MainLoopTest, F12ResetsAfterItIsReleasedAndTwentyFrames)
     ASSERT_TRUE(game.runFrames(1));
     platform::stopTimer(id);
     EXPECT_EQ(game.resets(), 1);
-    EXPECT_EQ(SceneId, 6);
+    EXPECT_EQ(QelgSystem->SceneId, 6);
     EXPECT_FALSE(platform::keyDown(VK_F12));
     // Held for 500 ms, then 20 more frames (333 ms).
     uint64_t elapsed = time.nowMs() - t0;
@@ -293,7 +302,7 @@ TEST_F(MainLoopTest, BattleTestWithoutItsNumbersFailsWithTheMonsterGroupMessage)
     for (auto& c : cases) {
         if (c.ok) {
             GameSession game(folder.path(), c.args);
-            EXPECT_EQ(SceneId, 2);
+            EXPECT_EQ(QelgSystem->SceneId, 2);
             EXPECT_EQ(BattleTestSetup.MonsterGroupId, 12);
             EXPECT_EQ(BattleTestSetup.Condition, -1);
             EXPECT_EQ(BattleTestSetup.TerrainId, 3);

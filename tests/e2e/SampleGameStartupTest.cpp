@@ -17,6 +17,7 @@
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "platform/Timers.h"
+#include "state/QGD_System.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/KeyPress.h"
 #include "tests/support/TempFolder.h"
@@ -66,20 +67,24 @@ TEST_F(SampleGameStartup, ProgramMainRunsTheSampleGameAndClosesWithStatusZero)
     char* argv[] = {exe.data(), a1.data(), a2.data(), a3.data(), nullptr};
     platform::clearTerminated();
     int closes = 0;
+    int32_t framesAtClose = 0;
+    uint64_t t0 = time.nowMs();
     platform::TimerId id = platform::startTimer(2000, [&] {
         ++closes;
+        framesAtClose = QelgSystem ? QelgSystem->FrameCount : -1;
         testsupport::pushCloseRequest();
     });
-    uint32_t before = SystemFrameCount;
     int status = ProgramMain(4, argv);
     platform::stopTimer(id);
     platform::clearTerminated();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(GameFolder, kGame);
-    // Two seconds at 60 frames per second, give or take the start-up.
-    EXPECT_GE(SystemFrameCount - before, 100u);
-    EXPECT_LE(SystemFrameCount - before, 130u);
+    // The main loop ran (the title's logo and fades run inside its first
+    // pass) and the close ended the program at once.
+    EXPECT_GE(framesAtClose, 1);
+    EXPECT_LE(time.nowMs() - t0, 2100u);
+    EXPECT_EQ(QelgSystem, nullptr);
     EXPECT_EQ(QelDatabaseRoot, nullptr);  // freed with the form
 }
 
