@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Random.h"
 #include "platform/Resources.h"
+#include "scenes/QS_GameOver.h"
 #include "scenes/QS_Title.h"
 #include "state/QGD_System.h"
 
@@ -41,6 +42,7 @@ constexpr const char* kMonsterGroupMissing = "Event script referenced a monster 
 constexpr int kSceneField = 0;
 constexpr int kSceneBattle = 2;
 constexpr int kSceneTitle = 6;
+constexpr int kSceneGameOver = 7;
 
 uint8_t& CurrentSceneId() { return QelgSystem->SceneId; }
 
@@ -125,6 +127,7 @@ void CreateGameObjects()
     // The scenes in scene-id order (field, menu, battle, shop, name entry,
     // save/load, title, game over, debug); those that exist so far:
     TitleScene = new TQelTitleScene();
+    GameOverScene = new TQelGameOverScene();
 }
 
 void ResetGameObjects()
@@ -136,6 +139,7 @@ void ResetGameObjects()
     // once. Then the field, menu, battle, shop, name-entry, save/load, title
     // and game-over scenes are reset (not the debug scene); so far:
     TitleScene->Reset();
+    GameOverScene->Reset();
 }
 
 void FreeGameObjects()
@@ -152,6 +156,8 @@ void FreeGameObjects()
     // scenes in creation order.
     delete TitleScene;
     TitleScene = nullptr;
+    delete GameOverScene;
+    GameOverScene = nullptr;
 }
 
 void SceneUpdate(int sceneId)
@@ -159,6 +165,9 @@ void SceneUpdate(int sceneId)
     switch (sceneId) {
     case kSceneTitle:
         if (TitleScene) TitleScene->Update();
+        break;
+    case kSceneGameOver:
+        if (GameOverScene) GameOverScene->Update();
         break;
     default:
         break;  // no scene of that id: nothing runs
@@ -170,6 +179,9 @@ void SceneDraw(int sceneId)
     switch (sceneId) {
     case kSceneTitle:
         if (TitleScene) TitleScene->Draw();
+        break;
+    case kSceneGameOver:
+        if (GameOverScene) GameOverScene->Draw();
         break;
     default:
         break;

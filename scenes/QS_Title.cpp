@@ -8,6 +8,7 @@
 #include "database/QD_Database.h"
 #include "database/QD_Resource.h"
 #include "database/QD_System.h"
+#include "graphics/PictureLookup.h"
 #include "platform/Events.h"
 #include "platform/Resources.h"
 #include "platform/Timers.h"
@@ -93,7 +94,7 @@ void TQelTitleScene::Open()
 
     ContinueEnabled = AnySaveSlotHoldsAGame();
 
-    std::string file = FindResourceFile(QelSystem->TitleGraphic, "Title", ImageExtensions);
+    std::string file = FindImageFile(QelSystem->TitleGraphic, "Title");
     if (file.empty()) Picture.FreePixels();
     else Picture.LoadFromFile(file, true);
 
