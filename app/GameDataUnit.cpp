@@ -18,6 +18,8 @@
 #include "platform/Random.h"
 #include "platform/Resources.h"
 #include "scenes/QS_GameOver.h"
+#include "state/QGD_Picture.h"
+#include "state/QGD_Screen.h"
 #include "scenes/QS_Title.h"
 #include "state/QGD_System.h"
 
@@ -123,6 +125,8 @@ void CreateGameObjects()
     // The save data will own the run-time state and reset it to new-game
     // values; until it exists the system record is created on its own.
     CreateSystemRecord();
+    CreatePictureRecord();
+    CreateScreenRecord();
     // Still to come here: the message pool and the message window.
     // The scenes in scene-id order (field, menu, battle, shop, name entry,
     // save/load, title, game over, debug); those that exist so far:
@@ -135,6 +139,8 @@ void ResetGameObjects()
     // Every run-time state object at its new-game values (the save data's
     // ResetAll once it exists).
     QelgSystem->Reset();
+    QelgPicture->Reset();
+    QelgScreen->Reset();
     // Still to come: clear the message pool and close the message window at
     // once. Then the field, menu, battle, shop, name-entry, save/load, title
     // and game-over scenes are reset (not the debug scene); so far:
@@ -151,6 +157,8 @@ void FreeGameObjects()
     delete QelDatabaseRoot;
     QelDatabaseRoot = nullptr;
     // The run-time state (the save data's, once it exists).
+    FreeScreenRecord();
+    FreePictureRecord();
     FreeSystemRecord();
     // Still to come: the message pool and the message window. Then the
     // scenes in creation order.
