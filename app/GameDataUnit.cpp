@@ -18,6 +18,7 @@
 #include "platform/Random.h"
 #include "platform/Resources.h"
 #include "scenes/QS_GameOver.h"
+#include "state/QGD_Monster.h"
 #include "state/QGD_Picture.h"
 #include "state/QGD_Screen.h"
 #include "scenes/QS_Title.h"
@@ -127,6 +128,7 @@ void CreateGameObjects()
     CreateSystemRecord();
     CreatePictureRecord();
     CreateScreenRecord();
+    CreateMonsterTroop();
     // Still to come here: the message pool and the message window.
     // The scenes in scene-id order (field, menu, battle, shop, name entry,
     // save/load, title, game over, debug); those that exist so far:
@@ -141,6 +143,7 @@ void ResetGameObjects()
     QelgSystem->Reset();
     QelgPicture->Reset();
     QelgScreen->Reset();
+    QelgMonster->Reset();
     // Still to come: clear the message pool and close the message window at
     // once. Then the field, menu, battle, shop, name-entry, save/load, title
     // and game-over scenes are reset (not the debug scene); so far:
@@ -157,6 +160,7 @@ void FreeGameObjects()
     delete QelDatabaseRoot;
     QelDatabaseRoot = nullptr;
     // The run-time state (the save data's, once it exists).
+    FreeMonsterTroop();
     FreeScreenRecord();
     FreePictureRecord();
     FreeSystemRecord();
