@@ -225,11 +225,7 @@ void TQelgScreen::Update()
     }
 
     if (ShakeFrames > 0) {
-        const int64_t f = ShakeFrames;
-        const int64_t e = static_cast<int64_t>(SinByte(ByteAngle(f * (int64_t(ShakeSpeed) + 2) * 4)) *
-                                               (2.0 * ShakeStrength + 1));
-        const int64_t g = (int64_t(ShakeStrength) * ShakeSpeed) / 4 + 1;
-        const int64_t x = std::max<int64_t>(ShakeOffsetX - g, std::min<int64_t>(ShakeOffsetX + g, e));
+        const int64_t x = NextShakeOffset(ShakeOffsetX, ShakeFrames, ShakeStrength, ShakeSpeed);
         ShakeOffsetX = static_cast<int32_t>(std::clamp<int64_t>(x, -65536, 65536));
         ShakeOffsetY = 0;
     } else {
@@ -472,6 +468,14 @@ void TQelgScreen::ScrollDown(int n) { WeatherOffsetY = PositiveMod(int64_t(Weath
 void TQelgScreen::ScrollUp(int n) { WeatherOffsetY = PositiveMod(int64_t(WeatherOffsetY) + n, WeatherOffsetYRange); }
 void TQelgScreen::ScrollRight(int n) { WeatherOffsetX = PositiveMod(int64_t(WeatherOffsetX) - n, WeatherOffsetXRange); }
 void TQelgScreen::ScrollLeft(int n) { WeatherOffsetX = PositiveMod(int64_t(WeatherOffsetX) + n, WeatherOffsetXRange); }
+
+int64_t NextShakeOffset(int64_t offset, int frames, int strength, int speed)
+{
+    const int64_t target = static_cast<int64_t>(SinByte(ByteAngle(int64_t(frames) * (int64_t(speed) + 2) * 4)) *
+                                                (2.0 * strength + 1));
+    const int64_t step = (int64_t(strength) * speed) / 4 + 1;
+    return std::max<int64_t>(offset - step, std::min<int64_t>(offset + step, target));
+}
 
 void CreateScreenRecord()
 {

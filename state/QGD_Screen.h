@@ -165,5 +165,10 @@ private:
 // The one screen record. Its owner is the save data; until that exists the
 // main form creates and frees it with these.
 extern TQelgScreen* QelgScreen;
+// One frame of a shake (the screen's and a battler's): the offset moves by
+// at most strength * speed / 4 + 1 toward a sine of the frames left,
+// scaled to 2 * strength + 1. Worked in 64 bits; callers bound the result.
+int64_t NextShakeOffset(int64_t offset, int frames, int strength, int speed);
+
 void CreateScreenRecord();
 void FreeScreenRecord();

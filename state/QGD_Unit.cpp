@@ -12,6 +12,7 @@
 #include "graphics/GR_System.h"
 #include "platform/IntMath.h"
 #include "platform/Random.h"
+#include "state/QGD_Screen.h"
 #include "state/QGD_System.h"
 
 TQelgUnitQueries QelgUnitQueries;
@@ -652,11 +653,7 @@ void TQelgUnitItem::UpdateEffects()
     else FlashStrength = 0;
 
     if (ShakeFrames > 0) {
-        const auto angle = static_cast<uint8_t>((int64_t(ShakeFrames) * (int64_t(ShakeSpeed) + 2) * 4) & 255);
-        const int target = Narrow(static_cast<int64_t>(std::trunc(SinByte(angle) * (2.0 * ShakeStrength + 1))));
-        const int step = Narrow(int64_t(ShakeStrength) * ShakeSpeed / 4 + 1);
-        ShakeOffset = Narrow(std::max<int64_t>(int64_t(ShakeOffset) - step,
-                                               std::min<int64_t>(int64_t(ShakeOffset) + step, target)));
+        ShakeOffset = Narrow(NextShakeOffset(ShakeOffset, ShakeFrames, ShakeStrength, ShakeSpeed));
         ShakeFrames -= 1;
     } else {
         ShakeOffset = 0;

@@ -26,28 +26,14 @@
 #include "platform/Timers.h"
 #include "tests/media/AudioFixtures.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/RecordChunks.h"
 #include "tests/support/VirtualTime.h"
 #include "tools/kit/ImageFiles.h"
 
 namespace {
 
-using Chunk = std::pair<int, std::vector<uint8_t>>;
-
-// The top-level chunks of a record encoding, in file order.
-std::vector<Chunk> ChunksOf(const std::vector<uint8_t>& bytes)
-{
-    std::vector<Chunk> out;
-    TReadStream s(bytes);
-    for (;;) {
-        const int id = int(ReadVarUInt(s));
-        if (id == 0) break;
-        const uint32_t len = ReadLength(s);
-        const uint8_t* p = s.Take(len);
-        out.emplace_back(id, std::vector<uint8_t>(p, p + len));
-    }
-    EXPECT_TRUE(s.AtEnd()) << "bytes after the closing 00";
-    return out;
-}
+using testsupport::Chunk;
+using testsupport::ChunksOf;
 
 std::vector<int> IdsOf(const std::vector<Chunk>& chunks)
 {
