@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <type_traits>
 
 #include "database/QD_Database.h"
 #include "database/QD_Map.h"
@@ -24,14 +25,6 @@
 #include "scenes/QS_Title.h"
 #include "state/QGD_System.h"
 
-bool BattleTestMode = false;
-bool TestPlayMode = false;
-bool ShowStartLogo = true;
-bool ShowTitleScreen = true;
-bool ExeIsReadOnly = false;
-std::string GameFolderName;
-TNimbraDraw* NimbraDrawInstance = nullptr;
-TMultiInput* MultiInputInstance = nullptr;
 TFormQelGameMain* FormQelGameMain = nullptr;
 
 TBattleTestSetup BattleTestSetup;
@@ -42,10 +35,8 @@ namespace {
 constexpr const char* kMonsterGroupMissing = "Event script referenced a monster group that does not exist.";
 
 // Scene ids.
-constexpr int kSceneField = 0;
 constexpr int kSceneBattle = 2;
 constexpr int kSceneTitle = 6;
-constexpr int kSceneGameOver = 7;
 
 uint8_t& CurrentSceneId() { return QelgSystem->SceneId; }
 
@@ -115,6 +106,42 @@ void FreeAudio()
     SonovarFree();  // nothing when already freed
 }
 
+namespace {
+
+// One entry of the scene table: makes the scene and stores it in its global,
+// or clears the global once the scene is freed.
+struct SceneEntry {
+    TQelScene* (*create)() = nullptr;
+    void (*forget)() = nullptr;
+};
+
+template <auto& Global>
+SceneEntry sceneEntry()
+{
+    using Scene = std::remove_pointer_t<std::remove_reference_t<decltype(Global)>>;
+    return {[]() -> TQelScene* { return Global = new Scene(); }, [] { Global = nullptr; }};
+}
+
+// The nine scenes by id: 0 field, 1 menu, 2 battle, 3 shop, 4 name entry,
+// 5 save/load, 6 title, 7 game over, 8 debug. An empty entry is a scene not
+// built yet: its id runs nothing.
+const SceneEntry kSceneTable[SceneCount] = {
+    {}, {}, {}, {}, {}, {}, sceneEntry<TitleScene>(), sceneEntry<GameOverScene>(), {},
+};
+
+constexpr int kSceneDebug = 8;
+
+// The live scenes by id, filled in creation order.
+TQelScene* LiveScenes[SceneCount] = {};
+
+}  // namespace
+
+TQelScene* SceneOfId(int sceneId)
+{
+    if (sceneId < 0 || sceneId >= SceneCount) return nullptr;
+    return LiveScenes[sceneId];
+}
+
 void CreateGameObjects()
 {
     QelMapTree = new TQelMapTreeList();
@@ -130,10 +157,8 @@ void CreateGameObjects()
     CreateScreenRecord();
     CreateMonsterTroop();
     // Still to come here: the message pool and the message window.
-    // The scenes in scene-id order (field, menu, battle, shop, name entry,
-    // save/load, title, game over, debug); those that exist so far:
-    TitleScene = new TQelTitleScene();
-    GameOverScene = new TQelGameOverScene();
+    for (int id = 0; id < SceneCount; ++id)
+        if (kSceneTable[id].create) LiveScenes[id] = kSceneTable[id].create();
 }
 
 void ResetGameObjects()
@@ -145,10 +170,9 @@ void ResetGameObjects()
     QelgScreen->Reset();
     QelgMonster->Reset();
     // Still to come: clear the message pool and close the message window at
-    // once. Then the field, menu, battle, shop, name-entry, save/load, title
-    // and game-over scenes are reset (not the debug scene); so far:
-    TitleScene->Reset();
-    GameOverScene->Reset();
+    // once. Then every scene but the debug scene, in id order.
+    for (int id = 0; id < SceneCount; ++id)
+        if (id != kSceneDebug && LiveScenes[id]) LiveScenes[id]->Reset();
 }
 
 void FreeGameObjects()
@@ -166,44 +190,27 @@ void FreeGameObjects()
     FreeSystemRecord();
     // Still to come: the message pool and the message window. Then the
     // scenes in creation order.
-    delete TitleScene;
-    TitleScene = nullptr;
-    delete GameOverScene;
-    GameOverScene = nullptr;
+    for (int id = 0; id < SceneCount; ++id) {
+        delete LiveScenes[id];
+        LiveScenes[id] = nullptr;
+        if (kSceneTable[id].forget) kSceneTable[id].forget();
+    }
 }
 
 void SceneUpdate(int sceneId)
 {
-    switch (sceneId) {
-    case kSceneTitle:
-        if (TitleScene) TitleScene->Update();
-        break;
-    case kSceneGameOver:
-        if (GameOverScene) GameOverScene->Update();
-        break;
-    default:
-        break;  // no scene of that id: nothing runs
-    }
+    if (TQelScene* scene = SceneOfId(sceneId)) scene->Update();
 }
 
 void SceneDraw(int sceneId)
 {
-    switch (sceneId) {
-    case kSceneTitle:
-        if (TitleScene) TitleScene->Draw();
-        break;
-    case kSceneGameOver:
-        if (GameOverScene) GameOverScene->Draw();
-        break;
-    default:
-        break;
-    }
+    if (TQelScene* scene = SceneOfId(sceneId)) scene->Draw();
 }
 
-bool SceneForcesDraw(int)
+bool SceneForcesDraw(int sceneId)
 {
-    // The field scene's ForceDraw.
-    return false;
+    TQelScene* scene = SceneOfId(sceneId);
+    return scene && scene->ForcesDraw();
 }
 
 // ------------------------------------------------------------- the form
@@ -325,7 +332,7 @@ void MainLoopPass()
     // A new scene runs its first update in the same frame slot.
     if (CurrentSceneId() != passScene) return;
     int scene = CurrentSceneId();
-    if (draw.Lag() < draw.MaxLag() / 2 || (scene == kSceneField && SceneForcesDraw(scene))) {
+    if (draw.Lag() < draw.MaxLag() / 2 || SceneForcesDraw(scene)) {
         SceneDraw(scene);
         draw.Present();
     }

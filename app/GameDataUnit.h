@@ -15,17 +15,13 @@
 
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
+#include "state/StartupFlags.h"
 
 // ----------------------------------------------------- start-up globals
 
-extern bool BattleTestMode;   // argument 1 is "BattleTest"
-extern bool TestPlayMode;     // battle test, or argument 1 is the test-play keyword
-extern bool ShowStartLogo;    // not test play: the title shows the built-in logo once
-extern bool ShowTitleScreen;  // argument 2 is not "HideTitle"
-extern bool ExeIsReadOnly;    // the game folder cannot be written: saves go elsewhere
-extern std::string GameFolderName;  // last component of the game folder
-extern TNimbraDraw* NimbraDrawInstance;
-extern TMultiInput* MultiInputInstance;
+// BattleTestMode, TestPlayMode, ShowStartLogo, ShowTitleScreen,
+// ExeIsReadOnly and GameFolderName: state/StartupFlags.h. NimbraDrawInstance
+// and MultiInputInstance: with their classes in media/.
 
 // The test-play keyword of the command line.
 inline constexpr const char* TestPlayKeyword = "PLOWSKAR";
@@ -99,6 +95,9 @@ void StopAudio();
 void FreeAudio();
 // The scene of an id: its per-frame update, its drawing, and whether it
 // must be drawn even while lagging. An id without a scene does nothing.
+inline constexpr int SceneCount = 9;
+class TQelScene;
+TQelScene* SceneOfId(int sceneId);
 void SceneUpdate(int sceneId);
 void SceneDraw(int sceneId);
 bool SceneForcesDraw(int sceneId);

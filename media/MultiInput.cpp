@@ -6,6 +6,8 @@
 #include "platform/Events.h"
 #include "platform/Keys.h"
 
+TMultiInput* MultiInputInstance = nullptr;
+
 TMultiInput::TMultiInput()
 {
     SetDefaultKeys();

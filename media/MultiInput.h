@@ -64,3 +64,6 @@ private:
     void UpdateRepeat();
     void UpdateDirection();
 };
+// The one input poller of the program: created and freed by the main form.
+extern TMultiInput* MultiInputInstance;
+

@@ -10,6 +10,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 
+TNimbraDraw* NimbraDrawInstance = nullptr;
+
 namespace {
 
 platform::CanvasRect canvasRect(const TRect& r) { return platform::CanvasRect{r.Left, r.Top, r.Right, r.Bottom}; }

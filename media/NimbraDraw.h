@@ -220,3 +220,7 @@ private:
     void onExpose() override;
     void onMouseMove() override;
 };
+// The one display component of the program: created and freed by the main
+// form, reached by every layer that draws, presents or waits for a frame.
+extern TNimbraDraw* NimbraDrawInstance;
+

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/GameDataUnit.h"
+#include "media/MultiInput.h"
+#include "media/NimbraDraw.h"
 #include "database/QD_BattleSet.h"
 #include "database/QD_Database.h"
 #include "database/QD_System.h"

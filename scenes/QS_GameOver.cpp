@@ -1,6 +1,7 @@
 #include "scenes/QS_GameOver.h"
 
-#include "app/GameDataUnit.h"
+#include "media/MultiInput.h"
+#include "media/NimbraDraw.h"
 #include "database/QD_Database.h"
 #include "database/QD_System.h"
 #include "graphics/PictureLookup.h"

@@ -17,7 +17,7 @@ public:
     // Fades out and resets the game: never returns.
     [[noreturn]] void Close();
     // Once per frame from the main loop.
-    void Update();
+    void Update() override;
     void Draw() override;
 };
 

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <numeric>
 
-#include "app/GameDataUnit.h"
+#include "media/MultiInput.h"
+#include "media/NimbraDraw.h"
 #include "platform/IntMath.h"
 #include "platform/Random.h"
 #include "state/QGD_System.h"

@@ -26,8 +26,12 @@ public:
     // Clears both boards to black. Scenes call it first, then clear Opened,
     // close their windows at once and free their pictures.
     virtual void Reset();
+    // Once per frame from the main loop while the scene id is this scene's.
+    virtual void Update() = 0;
     // Draws the scene's whole picture onto the screen board.
     virtual void Draw() = 0;
+    // The main loop draws a scene that asks for it even while lagging.
+    virtual bool ForcesDraw() const { return false; }
 
     // Set by the scene's Open; its update opens the scene while it is false.
     bool Opened = false;

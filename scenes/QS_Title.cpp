@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "app/GameDataUnit.h"
+#include "media/MultiInput.h"
+#include "media/NimbraDraw.h"
+#include "state/StartupFlags.h"
 #include "database/QD_Database.h"
 #include "database/QD_Resource.h"
 #include "database/QD_System.h"

@@ -30,7 +30,7 @@ public:
     // more unless the decision button is held, fades out.
     void ShowLogo();
     // Once per frame from the main loop.
-    void Update();
+    void Update() override;
     void Draw() override;
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/GameDataUnit.h"  // NimbraDrawInstance
+#include "media/NimbraDraw.h"
 #include "database/QD_Database.h"
 #include "database/QD_Resource.h"
 #include "media/NimbraDraw.h"

@@ -18,6 +18,7 @@ using scenetest::SceneRig;
 // brightness, as every scene picture is drawn) and records each drawing.
 class PaintScene : public TQelScene {
 public:
+    void Update() override {}
     explicit PaintScene(int red = 248, int green = 160, int blue = 40)
     {
         picture.SetSize(320, 240);

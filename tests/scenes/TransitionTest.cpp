@@ -41,6 +41,7 @@ uint16_t PicturePixel(Picture p, int x, int y)
 // brightness 0 it draws black, as a sheet drawn at that brightness would.
 class PictureScene : public TQelScene {
 public:
+    void Update() override {}
     void Draw() override
     {
         TNimbraBoard& board = *NimbraDrawInstance->Board();
