@@ -18,6 +18,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Random.h"
 #include "platform/Resources.h"
+#include "scenes/GameWindows.h"
+#include "scenes/QS_Battle.h"
 #include "scenes/QS_GameOver.h"
 #include "state/QGD_Monster.h"
 #include "state/QGD_Picture.h"
@@ -27,7 +29,6 @@
 
 TFormQelGameMain* FormQelGameMain = nullptr;
 
-TBattleTestSetup BattleTestSetup;
 std::vector<std::string> CommandLineArguments;
 
 namespace {
@@ -126,7 +127,15 @@ SceneEntry sceneEntry()
 // 5 save/load, 6 title, 7 game over, 8 debug. An empty entry is a scene not
 // built yet: its id runs nothing.
 const SceneEntry kSceneTable[SceneCount] = {
-    {}, {}, {}, {}, {}, {}, sceneEntry<TitleScene>(), sceneEntry<GameOverScene>(), {},
+    {},
+    {},
+    sceneEntry<BattleScene>(),
+    {},
+    {},
+    {},
+    sceneEntry<TitleScene>(),
+    sceneEntry<GameOverScene>(),
+    {},
 };
 
 constexpr int kSceneDebug = 8;
@@ -156,7 +165,8 @@ void CreateGameObjects()
     CreatePictureRecord();
     CreateScreenRecord();
     CreateMonsterTroop();
-    // Still to come here: the message pool and the message window.
+    MessagePoolInstance = new TQelMessagePool();
+    MessageWindowInstance = new TQelMessageWindow();
     for (int id = 0; id < SceneCount; ++id)
         if (kSceneTable[id].create) LiveScenes[id] = kSceneTable[id].create();
 }
@@ -169,8 +179,9 @@ void ResetGameObjects()
     QelgPicture->Reset();
     QelgScreen->Reset();
     QelgMonster->Reset();
-    // Still to come: clear the message pool and close the message window at
-    // once. Then every scene but the debug scene, in id order.
+    MessagePoolInstance->Clear();
+    MessageWindowInstance->Close();
+    // Every scene but the debug scene, in id order.
     for (int id = 0; id < SceneCount; ++id)
         if (id != kSceneDebug && LiveScenes[id]) LiveScenes[id]->Reset();
 }
@@ -188,8 +199,11 @@ void FreeGameObjects()
     FreeScreenRecord();
     FreePictureRecord();
     FreeSystemRecord();
-    // Still to come: the message pool and the message window. Then the
-    // scenes in creation order.
+    delete MessagePoolInstance;
+    MessagePoolInstance = nullptr;
+    delete MessageWindowInstance;
+    MessageWindowInstance = nullptr;
+    // The scenes in creation order.
     for (int id = 0; id < SceneCount; ++id) {
         delete LiveScenes[id];
         LiveScenes[id] = nullptr;
@@ -342,12 +356,15 @@ void MainLoopPass()
 void SetupBattleTest()
 {
     CurrentSceneId() = kSceneBattle;
-    // The battle scene's CanEscape := true once the scene exists.
-    TBattleTestSetup setup;
-    if (!parseDecimal(ParamStr(4), setup.MonsterGroupId) || !parseDecimal(ParamStr(5), setup.Formation) ||
-        !parseDecimal(ParamStr(6), setup.Condition) || !parseDecimal(ParamStr(7), setup.TerrainId))
+    BattleScene->CanEscape = true;
+    int group = 0, formation = 0, condition = 0, terrain = 0;
+    if (!parseDecimal(ParamStr(4), group) || !parseDecimal(ParamStr(5), formation) ||
+        !parseDecimal(ParamStr(6), condition) || !parseDecimal(ParamStr(7), terrain))
         throw Exception(kMonsterGroupMissing);
-    BattleTestSetup = setup;
+    BattleScene->MonsterGroupId = group;
+    BattleScene->Formation = formation;
+    BattleScene->Condition = condition;
+    BattleScene->TerrainId = terrain;
     // Still to come with the database and the run-time state: the backdrop
     // (terrain's or the test backdrop), the test party with its levels and
     // equipment, 99 of every usable item, the battle music and start sound.

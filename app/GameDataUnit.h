@@ -26,16 +26,6 @@
 // The test-play keyword of the command line.
 inline constexpr const char* TestPlayKeyword = "PLOWSKAR";
 
-// The battle-test numbers of arguments 4 to 7. Temporary home: they belong
-// to the battle scene's set-up fields.
-struct TBattleTestSetup {
-    int MonsterGroupId = 0;
-    int Formation = 0;
-    int Condition = 0;
-    int TerrainId = 0;
-};
-extern TBattleTestSetup BattleTestSetup;
-
 // The arguments after the program name; ParamStr(i) is argument i (1-based),
 // "" when missing.
 extern std::vector<std::string> CommandLineArguments;

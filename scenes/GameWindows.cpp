@@ -408,3 +408,16 @@ void TQelHelpWindow::Close()
     Text.clear();
     TQelWindow::Close();
 }
+
+// ------------------------------------------------------------ message pool
+
+TQelMessageWindow* MessageWindowInstance = nullptr;
+TQelMessagePool* MessagePoolInstance = nullptr;
+
+std::string TQelMessagePool::TakeFirst()
+{
+    if (Lines.empty()) return "";
+    std::string line = std::move(Lines.front());
+    Lines.pop_front();
+    return line;
+}

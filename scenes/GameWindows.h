@@ -15,7 +15,9 @@
 // contents in it), which Draw stretches onto the screen. A scroll draws only
 // the row that comes into view, into the slot of the row that has just left.
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "media/NimbraSheet.h"
 
@@ -115,3 +117,46 @@ public:
     void Refresh() override;
     void Close() override;
 };
+
+// The one window of event and battle messages: up to four lines typed out
+// under control codes, with a face, the gold box, choices, a number input or
+// the inn question. Its behaviour comes with the message window itself; so
+// far it holds its fields, and the interpreter and the party walker ask it
+// whether it is visible.
+class TQelMessageWindow : public TQelWindow {
+public:
+    TQelGoldWindow GoldWindow;
+    std::vector<std::string> Lines;  // the current page, at most 4
+    int32_t CurrentLine = 0;
+    int32_t LinePos = 0;
+    int32_t PenX = 0;
+    int32_t Position = 0;  // 0 top, 1 middle, 2 bottom
+    int32_t TextColor = 0;
+    int32_t Speed = 1;
+    int32_t Wait = 0;
+    bool KeyWait = false;
+    bool AutoClose = false;
+    uint8_t CancelChoice = 0;  // 1-based choice taken on cancel; 0: cancel does nothing
+    int32_t NumberValue = 0;
+    int32_t NumberDigits = 0;
+    int32_t NumberVariable = 0;
+    bool InnMode = false;
+    int32_t InnPrice = 0;
+    bool AlreadyOpen = false;
+};
+
+// First-in first-out lines for the message window: battle results,
+// level-up lines and the interpreter queue them; an empty line ends a page.
+class TQelMessagePool {
+public:
+    int Count() const { return static_cast<int>(Lines.size()); }
+    void Clear() { Lines.clear(); }
+    void Add(const std::string& line) { Lines.push_back(line); }
+    // Removes and returns the first line ("" when there is none).
+    std::string TakeFirst();
+
+    std::deque<std::string> Lines;
+};
+
+extern TQelMessageWindow* MessageWindowInstance;
+extern TQelMessagePool* MessagePoolInstance;

@@ -1,4 +1,5 @@
 #include "app/GameDataUnit.h"
+#include "scenes/QS_Battle.h"
 
 #include <gtest/gtest.h>
 
@@ -303,9 +304,9 @@ TEST_F(MainLoopTest, BattleTestWithoutItsNumbersFailsWithTheMonsterGroupMessage)
         if (c.ok) {
             GameSession game(folder.path(), c.args);
             EXPECT_EQ(QelgSystem->SceneId, 2);
-            EXPECT_EQ(BattleTestSetup.MonsterGroupId, 12);
-            EXPECT_EQ(BattleTestSetup.Condition, -1);
-            EXPECT_EQ(BattleTestSetup.TerrainId, 3);
+            EXPECT_EQ(BattleScene->MonsterGroupId, 12);
+            EXPECT_EQ(BattleScene->Condition, -1);
+            EXPECT_EQ(BattleScene->TerrainId, 3);
         } else {
             try {
                 GameSession game(folder.path(), c.args);
