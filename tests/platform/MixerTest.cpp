@@ -111,10 +111,19 @@ TEST(Mixer, FrequencyResamplesWithInterpolation)
     EXPECT_NEAR(out[0] * 32768.0, 5000.0, 0.01);
     EXPECT_NEAR(out[2] * 32768.0, 5200.0, 0.01);
 
-    m.setFrequency(v, 5);
-    EXPECT_EQ(m.frequency(v), 100);
-    m.setFrequency(v, 1000000);
-    EXPECT_EQ(m.frequency(v), 100000);
+    // Any rate from 1 Hz to a hundred times the fastest sound file's.
+    m.setFrequency(v, 0);
+    EXPECT_EQ(m.frequency(v), 1);
+    m.setFrequency(v, 20000000);
+    EXPECT_EQ(m.frequency(v), 4800000);
+    m.setFrequency(v, 4800000);  // a hundred source frames per output frame
+    m.setPosition(v, 0);
+    out = pull(m, 2);
+    EXPECT_NEAR(out[0] * 32768.0, 0.0, 0.01);
+    EXPECT_NEAR(out[2] * 32768.0, 10000.0, 0.01);
+    EXPECT_EQ(m.cursorFrames(v), 200);
+    m.setFrequency(v, 80);  // a 8 kHz sound at 1 %
+    EXPECT_EQ(m.frequency(v), 80);
 }
 
 TEST(Mixer, LoopingWrapsAndOneShotStops)
