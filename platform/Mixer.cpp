@@ -101,6 +101,20 @@ struct Mixer::Voice {
         ++loops;
     }
 
+    // Decodes up to `ahead` frames past the cursor, moving on to the pass
+    // the cursor is in (a fast cursor may pass several short passes of a
+    // looping stream in one frame); returns the cursor's frame.
+    int64_t reachCursor(int ahead)
+    {
+        int64_t idx;
+        do {
+            passWrap();
+            idx = int64_t(pos >> 32);
+            fill(idx, idx + ahead);
+        } while (wrapAt >= 0 && idx >= wrapAt);
+        return idx;
+    }
+
     // Makes frame `last` available when the source still has it.
     void fill(int64_t first, int64_t last)
     {
@@ -389,13 +403,7 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int sampleRate)
     for (int f = 0; f < frames;) {
         int64_t idx = int64_t(v.pos >> 32);
         if (v.stream) {
-            // A fast cursor may pass several short passes of a looping
-            // stream in one frame.
-            do {
-                v.passWrap();
-                idx = int64_t(v.pos >> 32);
-                v.fill(idx, idx + 1);
-            } while (v.wrapAt >= 0 && idx >= v.wrapAt);
+            idx = v.reachCursor(1);
             if (idx >= v.windowStart + v.windowFrames) {
                 v.playing = false;
                 if (v.sourceFailure) v.failure = v.sourceFailure;
@@ -466,8 +474,8 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int sampleRate)
         v.pos += step;
         ++f;
     }
-    // The cursor reads from the pass it has reached.
-    if (v.stream) v.passWrap();
+    // The cursor counts in the pass it has reached.
+    if (v.stream) v.reachCursor(0);
 }
 
 }  // namespace platform
