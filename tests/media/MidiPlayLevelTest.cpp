@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "media/MidiPlay.h"
@@ -124,10 +123,11 @@ TEST(MidiPlayLevel, AFullArrangementStaysBelowFullScaleWithoutSoundingQuiet)
         float peak = 0;
         for (float x : song) peak = std::max(peak, std::fabs(x));
         const double rms = testutil::stereoRms(song, size_t(kRate), size_t(kRate) * 14);
-        std::printf("peak %.3f (%.1f dB), rms %.4f (%.1f dB)\n", peak, 20 * std::log10(peak), rms,
-                    20 * std::log10(rms));
-        EXPECT_LT(peak, 1.0f) << "the mix before the final limit goes over full scale";
-        EXPECT_GT(rms, 0.1) << "the arrangement sounds quiet";
+        // Below full scale without the final limit's help, and on average
+        // louder than -17 dB (with the soundfont Debian installs, the
+        // arrangement peaks at -1.5 dB with an average of -15 dB).
+        EXPECT_LT(peak, 1.0f) << "the mix goes over full scale: peak " << 20 * std::log10(peak) << " dB";
+        EXPECT_GT(rms, 0.14) << "the arrangement sounds quiet: " << 20 * std::log10(rms) << " dB";
     }
     device.setOffline(false);
 }
