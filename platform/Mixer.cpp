@@ -136,7 +136,8 @@ struct Mixer::Voice {
                 framesSinceRewind += std::min(got, room);
                 continue;
             }
-            if ((sourceFailure = stream->failure()) != nullptr || !looping) {
+            sourceFailure = stream->failure();
+            if (sourceFailure || !looping) {
                 sourceDone = true;
                 return;
             }

@@ -104,7 +104,8 @@ public:
     int volume(VoiceId id) const;
     int pan(VoiceId id) const;
     int frequency(VoiceId id) const;
-    // Play cursor in frames of the source (from the last rewind, for streams).
+    // Play cursor in frames of the source (for a looping voice, in the pass
+    // it is playing).
     int64_t cursorFrames(VoiceId id) const;
     // Play cursor in bytes of the source's own PCM layout.
     int64_t cursorBytes(VoiceId id) const;
