@@ -45,7 +45,7 @@ std::string walk(std::string dir, const std::vector<std::string>& parts, std::st
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         std::string want = parts[i];
-        if (last && !extension.empty()) want += "." + std::string(extension);
+        if (last && !extension.empty()) want.append(".").append(extension);
         const platform::EntryKind kind = last && file ? platform::EntryKind::File : platform::EntryKind::Folder;
         std::string entry = platform::findFolderEntry(dir, want, kind, fold);
         if (entry.empty()) return {};
@@ -61,7 +61,7 @@ std::string findIn(const std::string& root, const std::vector<std::string>& fold
                    const std::vector<Spelling>& spellings, TExtensionList extensions)
 {
     std::string base = platform::resolvePath(root);
-    if (base.empty() || !platform::dirExists(base)) return {};
+    if (base.empty()) return {};
     base = AddTrailingBackslash(base);
     std::string dir = walk(base, folder, {}, false, platform::NameFold::Ascii);
     if (dir.empty()) return {};

@@ -133,12 +133,14 @@ TEST(Files, FolderListingsAreKeptUntilTheFolderChanges)
     const uint64_t unsettled = platform::folderListingReads();
     platform::findFolderEntry(many, "x", EntryKind::Any);
     EXPECT_EQ(platform::folderListingReads(), unsettled + 1);
-    // Another folder put in the place of the kept one is read afresh.
+    // Another folder put in the place of the kept one, even with the same
+    // time, is read afresh.
     settle(many);
     platform::findFolderEntry(many, "x", EntryKind::Any);
+    const auto when = std::filesystem::last_write_time(many);
     std::filesystem::rename(many, t / "old");
     t.write("many/Other.wav");
-    settle(many);
+    std::filesystem::last_write_time(many, when);
     EXPECT_EQ(platform::findFolderEntry(many, "other.WAV", EntryKind::File), "Other.wav");
 }
 

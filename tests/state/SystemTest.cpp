@@ -344,6 +344,16 @@ TEST_F(SystemRecord, LoadedValuesThatChooseSomethingLaterAreKeptInRange)
         auto back = Loaded(s.SaveToBytes());
         EXPECT_EQ((*back).*c.field, c.loaded) << c.what;
     }
+    // A save cut short keeps what it read, in range too.
+    {
+        TQelgSystem s;
+        s.LastSaveSlot = 99;
+        std::vector<uint8_t> cut = s.SaveToBytes();
+        cut.pop_back();
+        TQelgSystem t;
+        EXPECT_THROW(t.LoadFromBytes(cut), EReadError);
+        EXPECT_EQ(t.LastSaveSlot, 15);
+    }
     // Through to what the record gives the text renderer and the windows.
     TQelgSystem s;
     s.SystemGraphicOverride = "Sky";
