@@ -17,6 +17,7 @@ namespace {
 
 int refusedW = 0;
 int refusedH = 0;
+std::function<void()> presentObserver;
 
 struct Icon {
     std::vector<uint32_t> argb;
@@ -325,6 +326,7 @@ void Window::present(const uint16_t* pixels, int pitchBytes, int width, int heig
     SDL_RenderPresent(impl_->renderer);
     impl_->dirty = false;
     ++impl_->presents;
+    if (presentObserver) presentObserver();
 }
 
 void Window::presentBlack()
@@ -335,6 +337,7 @@ void Window::presentBlack()
     SDL_RenderPresent(impl_->renderer);
     impl_->dirty = true;
     ++impl_->presents;
+    if (presentObserver) presentObserver();
 }
 
 void Window::invalidate() { impl_->dirty = true; }
@@ -437,6 +440,8 @@ bool Window::hasInputFocus() const
 }
 
 uint32_t Window::id() const { return isOpen() ? SDL_GetWindowID(impl_->window) : 0; }
+
+void Window::setPresentObserver(std::function<void()> observer) { presentObserver = std::move(observer); }
 
 void Window::refuseFullScreenCanvas(int width, int height)
 {

@@ -8,6 +8,7 @@
 // largest whole number that fits and centred on black, so every pixel has
 // one size. No vertical sync: the frame wait paces the game.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,9 @@ public:
 
     // Tests: full screen at this canvas size is refused (0, 0: none).
     static void refuseFullScreenCanvas(int width, int height);
+    // Measurements: called after every present that reached the screen
+    // (nullptr: nothing).
+    static void setPresentObserver(std::function<void()> observer);
 
 private:
     struct Impl;
