@@ -15,9 +15,13 @@ namespace {
 
 // Frames rendered per call into the scratch buffer.
 constexpr int kChunkFrames = 1024;
-// The synthesizer is loud enough beside the sound effects without clipping
-// a full arrangement.
-constexpr double kGain = 0.5;
+// The synthesizer's output level. The synthesizer adds its voices up
+// without any limit of its own, so the level is set for the loudest music a
+// song can ask for: all sixteen channels busy at full channel volume and
+// full velocity peak about 1.5 dB below full scale, at an average level
+// near -15 dB, about that of finished recorded music. Ordinary songs, at
+// the usual channel volume of 100, sit a few dB lower.
+constexpr double kGain = 0.125;
 // The cost of the synthesizer is almost all in its voices (one or two per
 // sounding note, and each note's release tail). Sixty-four is a usual
 // polyphony for the General MIDI synthesizers game music was written for;

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "app/GameDataUnit.h"
+#include "database/QD_Database.h"
+#include "database/QD_System.h"
+#include "database/StreamUtils.h"
+#include "platform/Files.h"
 #include "platform/Keys.h"
 #include "platform/Resources.h"
 #include "platform/Timers.h"
@@ -18,6 +24,7 @@
 #include "tests/support/MinimalGame.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualTime.h"
+#include "tools/kit/ImageFiles.h"
 
 namespace {
 
@@ -174,6 +181,39 @@ TEST_F(TitleTest, TheCommandWindowIsPlacedByTheTitleSetting)
         EXPECT_EQ(w.Cursor, 0) << c.second;
         EXPECT_FALSE(TitleScene->ContinueEnabled);
     }
+}
+
+TEST_F(TitleTest, AnEmptyTitlePictureNameLeavesTheSheetBlackAtItsSize)
+{
+    // A system graphic whose window background colour is not black, so a
+    // picture that is missing from the screen would show.
+    tools::IndexedImage system;
+    system.width = 160;
+    system.height = 80;
+    system.pixels.assign(size_t(160 * 80), 1);
+    system.palette = {0, 0, 0, 200, 40, 40};
+    tools::writeImageFile(folder.write("System/Sys.png"), tools::encodePng8(system));
+    {
+        TQelDatabaseRoot root;
+        QelSystem->SystemGraphic = "Sys";
+        QelSystem->TitleGraphic.clear();
+        TWriteStream s;
+        root.SaveToStream(s);
+        platform::writeFileAtomic(folder.path() + "Velmor.qdb", s.Data());
+    }
+    GameSession game(folder.path(), {"PLOWSKAR", "ShowTitle", "Window"});
+    game.runFrames(8);
+    ASSERT_TRUE(TitleScene->Opened);
+    ASSERT_EQ(QelgSystem->SystemGraphic.BackgroundColor(), 0x2828C8u);
+    const TNimbraSheet& picture = TitleScene->Picture;
+    EXPECT_EQ(picture.Width, 320);
+    EXPECT_EQ(picture.Height, 240);
+    EXPECT_EQ(std::count(picture.Pixels.begin(), picture.Pixels.end(), 0), 320 * 240);
+    // The screen outside the command window is black.
+    TNimbraBoard& board = *game.board();
+    ASSERT_EQ(board.Brightness, 100);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{319, 239}, std::pair{160, 40}, std::pair{5, 200}})
+        EXPECT_EQ(board.GetScanLine(y)[x], 0) << x << "," << y;
 }
 
 }  // namespace
