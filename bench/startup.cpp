@@ -4,7 +4,10 @@
 // the first frames show. Two moments are taken: the first present (the
 // window shows, still black) and the first picture (the first present of a
 // board that is not all black: the start logo); the time of a run is the
-// latter.
+// latter. Between the two the player waits the frames its start-up rules
+// ask for (20 frames after the reset, 10 before the logo: half a second at
+// 60 frames a second), and the soundfont loads within them. The CPU time the
+// player used up to its first picture, on all its threads, is counted too.
 //
 // Each run starts this program again as the player: the new process runs
 // the player's own main routine on the game folder, writes the times to a
@@ -13,6 +16,7 @@
 // folder named by VELMOR_GAME.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +88,7 @@ int runPlayer(const std::string& game, int fd)
 
 struct Start {
     int64_t firstPresentNs = -1, firstPictureNs = -1;  // from the spawn
+    double cpuMs = 0;                                  // the player's, all threads
 };
 
 // One start; false with the reason when the player showed no picture.
@@ -117,7 +122,10 @@ bool startOnce(const std::string& game, Start& start, std::string& error)
     }
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    start.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     if (got != sizeof times) {
         error = got == 0 ? "the player ended without presenting a frame" : "the player ended without showing a picture";
         return false;
@@ -140,7 +148,7 @@ void StartupToFirstFrame(benchmark::State& state)
     std::filesystem::path config = std::filesystem::temp_directory_path() / ("velmor-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(config);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    std::vector<double> present, picture;
+    std::vector<double> present, picture, cpu;
     for (auto _ : state) {
         std::string error;
         Start start;
@@ -151,6 +159,7 @@ void StartupToFirstFrame(benchmark::State& state)
         state.SetIterationTime(double(start.firstPictureNs) / 1e9);
         present.push_back(double(start.firstPresentNs) / 1e6);
         picture.push_back(double(start.firstPictureNs) / 1e6);
+        cpu.push_back(start.cpuMs);
     }
     std::error_code ec;
     std::filesystem::remove_all(config, ec);
@@ -162,6 +171,7 @@ void StartupToFirstFrame(benchmark::State& state)
         state.counters["first_present_ms"] = median(present);
         state.counters["first_picture_ms"] = median(picture);
         state.counters["worst_picture_ms"] = *std::max_element(picture.begin(), picture.end());
+        state.counters["player_cpu_ms"] = median(cpu);
     }
 }
 BENCHMARK(StartupToFirstFrame)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
