@@ -403,30 +403,54 @@ bool Window::readBack(std::vector<uint32_t>& pixels, int& width, int& height)
     return SDL_RenderReadPixels(impl_->renderer, &all, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) == 0;
 }
 
+std::pair<int, int> windowPointToCanvas(int x, int y, const PointSpaces& sp)
+{
+    CanvasRect c = placeCanvas(sp.canvasW, sp.canvasH, sp.outputW, sp.outputH);
+    if (sp.windowW <= 0 || sp.windowH <= 0 || c.width() <= 0 || c.height() <= 0) return {0, 0};
+    // Window points to output pixels to canvas pixels.
+    int64_t px = scaleDown(x, sp.outputW, sp.windowW) - c.left, py = scaleDown(y, sp.outputH, sp.windowH) - c.top;
+    return {toInt(scaleDown(px, sp.canvasW, c.width())), toInt(scaleDown(py, sp.canvasH, c.height()))};
+}
+
+std::pair<int, int> canvasPointToWindow(int x, int y, const PointSpaces& sp)
+{
+    CanvasRect c = placeCanvas(sp.canvasW, sp.canvasH, sp.outputW, sp.outputH);
+    if (sp.outputW <= 0 || sp.outputH <= 0 || c.width() <= 0 || c.height() <= 0) return {0, 0};
+    // The middle of the canvas pixel, back to window points.
+    int64_t px = c.left + scaleDown(2 * int64_t(x) + 1, c.width(), 2 * int64_t(sp.canvasW));
+    int64_t py = c.top + scaleDown(2 * int64_t(y) + 1, c.height(), 2 * int64_t(sp.canvasH));
+    return {toInt(scaleDown(px, sp.windowW, sp.outputW)), toInt(scaleDown(py, sp.windowH, sp.outputH))};
+}
+
+std::optional<PointSpaces> Window::pointSpaces() const
+{
+    PointSpaces sp;
+    sp.canvasW = canvasW_;
+    sp.canvasH = canvasH_;
+    SDL_GetWindowSize(impl_->window, &sp.windowW, &sp.windowH);
+    if (!outputSize(sp.outputW, sp.outputH) || sp.windowW <= 0 || sp.windowH <= 0 || sp.outputW <= 0 ||
+        sp.outputH <= 0)
+        return std::nullopt;
+    return sp;
+}
+
 std::optional<std::pair<int, int>> Window::cursorPosition() const
 {
     if (!isOpen() || SDL_GetMouseFocus() != impl_->window) return std::nullopt;
-    int wx = 0, wy = 0, ww = 0, wh = 0, ow = 0, oh = 0;
+    auto sp = pointSpaces();
+    if (!sp) return std::nullopt;
+    int wx = 0, wy = 0;
     SDL_GetMouseState(&wx, &wy);
-    SDL_GetWindowSize(impl_->window, &ww, &wh);
-    CanvasRect c = impl_->placed();
-    if (!outputSize(ow, oh) || ww <= 0 || wh <= 0 || c.width() <= 0 || c.height() <= 0) return std::nullopt;
-    // Window points to output pixels to canvas pixels.
-    int64_t px = scaleDown(wx, ow, ww) - c.left, py = scaleDown(wy, oh, wh) - c.top;
-    return std::make_pair(toInt(scaleDown(px, canvasW_, c.width())), toInt(scaleDown(py, canvasH_, c.height())));
+    return windowPointToCanvas(wx, wy, *sp);
 }
 
 void Window::moveCursor(int x, int y)
 {
     if (!isOpen()) return;
-    int ww = 0, wh = 0, ow = 0, oh = 0;
-    SDL_GetWindowSize(impl_->window, &ww, &wh);
-    CanvasRect c = impl_->placed();
-    if (!outputSize(ow, oh) || ow <= 0 || oh <= 0 || c.width() <= 0) return;
-    // The middle of the canvas pixel, back to window points.
-    int64_t px = c.left + scaleDown(2 * int64_t(x) + 1, c.width(), 2 * int64_t(canvasW_));
-    int64_t py = c.top + scaleDown(2 * int64_t(y) + 1, c.height(), 2 * int64_t(canvasH_));
-    SDL_WarpMouseInWindow(impl_->window, toInt(scaleDown(px, ww, ow)), toInt(scaleDown(py, wh, oh)));
+    auto sp = pointSpaces();
+    if (!sp) return;
+    auto [wx, wy] = canvasPointToWindow(x, y, *sp);
+    SDL_WarpMouseInWindow(impl_->window, wx, wy);
 }
 
 void Window::showCursor(bool visible)

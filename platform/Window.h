@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -32,6 +33,17 @@ CanvasRect placeCanvas(int canvasW, int canvasH, int outputW, int outputH);
 // A rectangle of canvas coordinates in output pixels, the canvas placed at
 // `placed`.
 CanvasRect canvasToOutput(const CanvasRect& r, const CanvasRect& placed, int canvasW, int canvasH);
+
+// The sizes a mouse position passes through: the window's in points (what
+// mouse events give), its output's in pixels (larger on a high-density
+// display) and the canvas's, placed in the output by placeCanvas.
+struct PointSpaces {
+    int windowW = 0, windowH = 0, outputW = 0, outputH = 0, canvasW = 0, canvasH = 0;
+};
+// A window point in canvas coordinates (outside the canvas: beyond its
+// edges), and a canvas pixel's middle as a window point.
+std::pair<int, int> windowPointToCanvas(int x, int y, const PointSpaces& spaces);
+std::pair<int, int> canvasPointToWindow(int x, int y, const PointSpaces& spaces);
 
 class Window {
 public:
@@ -105,6 +117,7 @@ public:
     static void setPresentObserver(std::function<void()> observer);
 
 private:
+    std::optional<PointSpaces> pointSpaces() const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     bool fullScreen_ = false;

@@ -196,6 +196,7 @@ protected:
         EXPECT_FALSE(draw.MoviePlaying);
         EXPECT_EQ(draw.MovieRect, Rect(0, 0, 0, 0));
         EXPECT_EQ(draw.MovieWindowRect.Right - draw.MovieWindowRect.Left, 0);
+        EXPECT_FALSE(form.Window.hasOverlay()) << "the movie's picture is still shown";
         EXPECT_EQ(mixer().voiceCount(), voices);
         EXPECT_EQ(testsupport::frameHash(*draw.Board()), boardHash);
         EXPECT_EQ(draw.FrameCount, 0);

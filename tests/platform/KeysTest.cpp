@@ -66,7 +66,7 @@ TEST_F(KeysTest, ScancodesAndVirtualKeysRoundTrip)
     EXPECT_EQ(platform::vkOfKey(SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, true), 0);
 }
 
-void pushRawKey(bool down, SDL_Scancode sc, SDL_Keycode sym, Uint16 mod)
+void pushRawKey(bool down, SDL_Scancode sc, SDL_Keycode sym, Uint16 mod, bool repeat = false)
 {
     platform::initEvents();
     SDL_Event e{};
@@ -75,6 +75,7 @@ void pushRawKey(bool down, SDL_Scancode sc, SDL_Keycode sym, Uint16 mod)
     e.key.keysym.scancode = sc;
     e.key.keysym.sym = sym;
     e.key.keysym.mod = mod;
+    e.key.repeat = repeat ? 1 : 0;
     SDL_PushEvent(&e);
     testsupport::pumpEvents();
 }
@@ -171,6 +172,11 @@ TEST_F(KeysTest, AKeyIsLetGoAsTheKeyItWasPressedAs)
     EXPECT_TRUE(platform::keyDown(VK_RETURN));
     pushRawKey(false, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NONE);
     EXPECT_FALSE(platform::keyDown(VK_RETURN));
+    // A held key's auto-repeats do not hold it once more.
+    pushRawKey(true, SDL_SCANCODE_X, SDLK_x, KMOD_NONE);
+    for (int i = 0; i < 3; ++i) pushRawKey(true, SDL_SCANCODE_X, SDLK_x, KMOD_NONE, true);
+    pushRawKey(false, SDL_SCANCODE_X, SDLK_x, KMOD_NONE);
+    EXPECT_FALSE(platform::keyDown('X'));
 }
 
 TEST_F(KeysTest, MouseButtonsAndFocusLoss)

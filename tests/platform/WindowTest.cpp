@@ -141,6 +141,37 @@ TEST(WindowTest, FullScreenCoversTheDisplayWithTheCanvasAtAWholeScale)
     EXPECT_EQ(oh, 240);
 }
 
+// The mouse in canvas coordinates, through the canvas's place and scale.
+TEST(WindowTest, MousePointsGoThroughTheCanvassPlaceAndScale)
+{
+    struct Case {
+        platform::PointSpaces spaces;
+        int wx, wy;  // window point
+        int cx, cy;  // canvas pixel
+    } cases[] = {
+        {{1024, 768, 1024, 768, 320, 240}, 32, 24, 0, 0},      // x3, at (32, 24)
+        {{1024, 768, 1024, 768, 320, 240}, 34, 26, 0, 0},
+        {{1024, 768, 1024, 768, 320, 240}, 35, 27, 1, 1},
+        {{1024, 768, 1024, 768, 320, 240}, 991, 743, 319, 239},
+        {{1024, 768, 1024, 768, 320, 240}, 10, 10, -8, -5},     // in the black margin
+        {{1024, 768, 1024, 768, 640, 480}, 192 + 100, 144 + 7, 100, 7},
+        {{640, 480, 640, 480, 640, 480}, 321, 17, 321, 17},
+        {{640, 480, 1280, 960, 640, 480}, 100, 50, 100, 50},  // a high-density output: x2 in pixels
+        {{640, 480, 1280, 960, 320, 240}, 100, 50, 50, 25},   // x4 in pixels, x2 in points
+    };
+    for (const Case& c : cases) {
+        const platform::PointSpaces& sp = c.spaces;
+        SCOPED_TRACE(testing::Message() << sp.windowW << "x" << sp.windowH << " output " << sp.outputW << " canvas "
+                                        << sp.canvasW << ": " << c.wx << "," << c.wy);
+        EXPECT_EQ(platform::windowPointToCanvas(c.wx, c.wy, sp), std::make_pair(c.cx, c.cy));
+        // And back: a point inside that canvas pixel, which reads as it.
+        auto [bx, by] = platform::canvasPointToWindow(c.cx, c.cy, sp);
+        EXPECT_EQ(platform::windowPointToCanvas(bx, by, sp), std::make_pair(c.cx, c.cy));
+    }
+    EXPECT_EQ(platform::canvasPointToWindow(0, 0, {1024, 768, 1024, 768, 320, 240}), std::make_pair(33, 25));
+    EXPECT_EQ(platform::canvasPointToWindow(100, 7, {1024, 768, 1024, 768, 640, 480}), std::make_pair(292, 151));
+}
+
 TEST(WindowTest, AnOverlayShowsAtItsOwnSizeOverThePictureClippedToTheCanvas)
 {
     platform::Window w;
