@@ -42,6 +42,18 @@ fluid_settings_t* asSettings(void* p) { return static_cast<fluid_settings_t*>(p)
 // every system-exclusive message as well as the creation.
 void setInterpolation(fluid_synth_t* synth) { fluid_synth_set_interp_method(synth, -1, FLUID_INTERP_LINEAR); }
 
+// The synthesizer library prepares a soundfont's samples in parallel through
+// the OpenMP run-time, when it is built with it: on a busy machine a team of
+// one thread per core, spinning, takes several times as long as one thread
+// (60 to 170 ms against 15 to 25 ms for the 6 MB General MIDI font), and
+// start-up waits for it. The run-time's entry is looked up weakly: a
+// library built without OpenMP leaves it unresolved.
+extern "C" void omp_set_num_threads(int) __attribute__((weak));
+void loadOnOneThread()
+{
+    if (omp_set_num_threads) omp_set_num_threads(1);
+}
+
 // The library's own messages would reach the player's terminal beside ours:
 // a warning for every note of an instrument the soundfont lacks, and a line
 // of its own for a soundfont it cannot load, which our one message already
@@ -141,6 +153,7 @@ bool MidiSynth::open(int sampleRate, const std::string& soundFont)
         error_ = "the MIDI synthesizer could not be created";
         return false;
     }
+    loadOnOneThread();
     if (fluid_synth_sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
         delete_fluid_synth(synth);
         delete_fluid_settings(settings);
