@@ -145,7 +145,7 @@ void TQelgPlayerItem::Reset()
     for (auto [level, skill] : LearningList())
         if (level <= Level) LearnSkill(skill);
 
-    hero.DropOffHandForTwoHanded();
+    if (hero.InitialEquipmentAt(0) != 0 && hero.InitialEquipmentAt(1) != 0) hero.DropOffHandForTwoHanded();
     for (int slot = 0; slot < SlotCount; ++slot) {
         const int itemId = hero.InitialEquipmentAt(slot);
         if (itemId == 0 || !CanEquip(slot, itemId)) continue;
@@ -501,6 +501,11 @@ bool TQelgPlayerItem::HasSkill(int skillId) const { return std::binary_search(Sk
 
 void TQelgPlayerItem::ChangeClass(int classId, int levelMode, int skillMode, int statMode, bool showMessages)
 {
+    // A job that does not exist raises before anything changes.
+    if (classId >= 1) {
+        if (!QelJob) throw Exception("Event script referenced a job class that does not exist.");
+        QelJob->JobById(classId);
+    }
     // 1. What the hero was.
     const int oldClass = ClassId;
     const int oldLevel = Level;
