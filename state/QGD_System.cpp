@@ -288,20 +288,25 @@ void TQelgSystem::ReloadSystemGraphic()
 
 void TQelgSystem::LoadFaceGraphic()
 {
-    if (FaceName.empty()) {
-        FaceSheet.Clear();
+    LoadFaceCell(FaceSheet, FaceName, FaceIndex);
+    if (FaceMirrored) FaceSheet.Mirror();
+}
+
+void LoadFaceCell(TNimbraSheet& sheet, const std::string& name, int index)
+{
+    if (name.empty()) {
+        sheet.Clear();
         return;
     }
-    const std::string path = FindResourceFile(FaceName, "FaceSet", ImageExtensions);
-    if (path.empty() || path == FaceName) {
+    const std::string path = FindResourceFile(name, "FaceSet", ImageExtensions);
+    if (path.empty() || path == name) {
         // Not in the game's or the package's FaceSet folder: the load fails
         // here rather than trying the bare name in the working folder.
-        FaceSheet.Clear();
-        throw EFOpenError("Cannot open file \"" + FaceName + "\". No such file or directory");
+        sheet.Clear();
+        throw EFOpenError("Cannot open file \"" + name + "\". No such file or directory");
     }
-    const int64_t index = FaceIndex;
-    FaceSheet.LoadFromFileAt(path, Point(FaceCellOrigin(index % 4), FaceCellOrigin(index / 4)), true);
-    if (FaceMirrored) FaceSheet.Mirror();
+    const int64_t cell = index;
+    sheet.LoadFromFileAt(path, Point(FaceCellOrigin(cell % 4), FaceCellOrigin(cell / 4)), true);
 }
 
 // --------------------------------------------- music and sound requests
