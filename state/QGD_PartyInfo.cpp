@@ -10,6 +10,8 @@
 #include "database/QD_System.h"
 #include "media/NimbraDraw.h"
 #include "platform/IntMath.h"
+#include "state/QGD_Map.h"
+#include "state/QGD_Party.h"
 #include "state/QGD_Player.h"
 #include "state/QGD_System.h"
 #include "state/QGD_Teleport.h"
@@ -24,8 +26,7 @@ constexpr int kFaceSize = 48;
 
 int SceneId() { return QelgSystem ? QelgSystem->SceneId : 0; }
 
-// Riding the airship: the party walker answers once it exists.
-bool PartyIsAirborne() { return false; }
+bool PartyIsAirborne() { return QelgParty && QelgParty->Airborne; }
 
 // Equipment that can be used like a skill item.
 bool InvokesSkill(const TQelItemItem& item) { return item.UsableAsSkill && (item.IsWeapon() || item.IsArmor()); }
@@ -171,7 +172,7 @@ void TQelgPartyInfo::LoadFromStream(TReadStream& s)
 {
     TCatalogBaseItem::LoadFromStream(s);
     ReloadFaces();
-    // The party walker takes the first member's sprite again.
+    if (QelgParty) QelgParty->RefreshGraphic();
 }
 
 // ------------------------------------------------------------ members
@@ -393,9 +394,8 @@ void TQelgPartyInfo::UpdateTimers()
     for (TTimer& t : Timers) {
         if (!t.Running || t.Frames <= 0) continue;
         t.Frames -= 1;
-        if (t.Frames % 60 == 59) {
-            // A shown second changed: timer conditions of the event pages.
-        }
+        // A shown second changed: timer conditions of the event pages.
+        if (t.Frames % 60 == 59 && QelgMap) QelgMap->Events.RefreshPages();
         if (t.Frames / 60 == 0) t.Running = false;
     }
 }

@@ -1,6 +1,8 @@
 #include "state/QGD_Teleport.h"
 
 #include "database/QD_MapTree.h"
+#include "state/QGD_Map.h"
+#include "state/QGD_Party.h"
 #include "state/QGD_System.h"
 
 TQelgTeleport* QelgTeleport = nullptr;
@@ -34,10 +36,13 @@ void TQelgTeleportItem::Execute()
     int map = MapId;
     if (QelMapTree)
         if (TQelMapTreeEntry* entry = QelMapTree->EntryById(MapId); entry && entry->IsArea()) map = entry->ParentId;
-    // The party walker leaves its vehicle, goes to (map, X, Y) and faces
-    // down once it exists.
-    (void)map;
+    if (QelgParty) {
+        QelgParty->ForceLeaveVehicle();
+        QelgParty->SetPosition(map, X, Y);
+        QelgParty->Direction = QelgParty->Facing = 2;
+    }
     if (SwitchOn && QelgSystem) QelgSystem->SetSwitch(SwitchId, true);
+    if (QelgMap) QelgMap->Events.RefreshPages();
 }
 
 void TQelgTeleport::Reset()
