@@ -430,6 +430,36 @@ TEST_F(WorldCommands, CallEventRunsAnotherPageOfTheCallingEvent)
     }
 }
 
+TEST_F(WorldCommands, AMapChangeMadeOutsideTheMainPassDetachesItsFramesButALoadDoesNot)
+{
+    EventWith(2, 6, 4, Script().End());
+    Enter(3, 3);
+    main.Start(2, Script().Line(11410, {1}).End().list);
+    main.Update();
+    const auto saved = main.SaveToBytes();
+    party->MapId = 5;  // the field carried out a queued teleport
+    main.Update();
+    EXPECT_EQ(main.TopFrame().EventId, 0);
+
+    TQelgScripter loaded;
+    loaded.LoadFromBytes(saved);
+    loaded.Update();
+    EXPECT_EQ(loaded.TopFrame().EventId, 2) << "the save's frames belong to the map it loads";
+}
+
+TEST_F(WorldCommands, APassReenteredFromTheDefeatCheckDoesNothing)
+{
+    Enter(3, 3);
+    int nested = 0;
+    recorder->OnDefeatCheck = [&] {
+        ++nested;
+        main.Update();
+    };
+    Run(Script().Line(10330, {1, 0, 1}).Add(1, 1).End());
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(Var(1), 1);
+}
+
 // ------------------------------------------------------------ the inn
 
 TEST_F(WorldCommands, AnInnOfPrice0RestsAtOnceAndRunsTheStayCase)
