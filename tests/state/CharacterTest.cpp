@@ -101,6 +101,9 @@ TEST_F(Characters, IsDrawnBetweenTilesWhileMoving)
     EXPECT_EQ(w.MoveRemaining, 128);
     EXPECT_EQ(w.JumpHeight(), 16);
     EXPECT_EQ(w.ScreenX(), 16 * 6 + 8);  // half way
+    for (int i = 0; i < 4; ++i) Tick();
+    EXPECT_EQ(w.MoveRemaining, 64);
+    EXPECT_EQ(w.JumpHeight(), 12) << "16 - 64 * 64 / 1024";
 }
 
 TEST_F(Characters, WallsAndCharactersOnTheirLayerBlock)
@@ -326,6 +329,16 @@ TEST_F(Characters, RepeatingTurnsRunOnceAroundPerCall)
     EXPECT_EQ(w.ForcedIndex, 0);
     EXPECT_EQ(w.Facing, 0);
     EXPECT_TRUE(w.ForcedActive);
+    // From the middle of the route: once around back to that command.
+    w.ForcedIndex = 1;
+    Tick();
+    EXPECT_EQ(w.ForcedIndex, 1);
+    EXPECT_EQ(w.Facing, 3);
+    // An index past the route starts it again instead of running on.
+    w.ForcedIndex = 7;
+    Tick();
+    EXPECT_EQ(w.ForcedIndex, 0);
+    EXPECT_EQ(w.Facing, 2);
 }
 
 TEST_F(Characters, BlockedMovesRetryOrSkip)
