@@ -145,6 +145,8 @@ public:
     // Advances LineIndex to the next line whose indent equals the line's
     // (or to the end of the script).
     void SkipToSameIndent(TQelgScriptData& frame, const TQelEventScriptLine& line);
+    // Every frame loses its event (the map it ran on has gone).
+    void DetachFromMap();
     // The common event as a new frame, under the stack limit.
     void PushCommonEvent(int commonEventId);
     // A new frame on top with a copy of the script.
@@ -183,6 +185,10 @@ protected:
     void ControlTimer(TQelgScriptData& f, const TQelEventScriptLine& l);
     int32_t VariableOperand(const TQelgScriptData& f, const TQelEventScriptLine& l);
     // ---------------------------------------------- gold, items, party, heroes
+    // The action on each hero p0 picks (the party, hero p1, hero var[p1]),
+    // then the field's defeat check.
+    template <class F>
+    void ForEachHero(const TQelEventScriptLine& l, F action);
     void ChangeGold(TQelgScriptData& f, const TQelEventScriptLine& l);
     void ChangeItems(TQelgScriptData& f, const TQelEventScriptLine& l);
     void ChangeParty(TQelgScriptData& f, const TQelEventScriptLine& l);

@@ -82,6 +82,7 @@ void TQelgPanorama::LoadFrom(const std::string& name, const std::string& folder)
         Sheet.Clear();
     } else {
         TNimbraSheet image;
+        image.AutoSize = true;
         try {
             image.LoadFromFile(FindImageFile(name, folder), true);
         } catch (...) {
