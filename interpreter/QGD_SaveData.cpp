@@ -344,7 +344,7 @@ bool TQelgSaveData::LoadFromFile(const std::string& path)
         return true;
     }
     if (!CheckFraming(bytes)) {
-        std::cerr << "The save file \"" << path << "\" is damaged: " << kBadHeader << "\n";
+        std::cerr << "The save file \"" << path << "\" is damaged or incomplete; it was not loaded.\n";
         return false;
     }
     // The game as it is, to go back to when an entry cannot be read.
