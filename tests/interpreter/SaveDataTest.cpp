@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "database/QD_Database.h"
+#include "database/QD_Item.h"
+#include "database/QD_Player.h"
 #include "database/QD_Map.h"
 #include "database/QD_MapTree.h"
 #include "database/QD_Resource.h"
@@ -183,6 +185,20 @@ protected:
     testsupport::TempFolder game;
     TeleportingField field;
 };
+
+TEST_F(SaveGame, TheSampleAxemanHoldsHisAxeWithBothHands)
+{
+    // His initial shield cannot be worn beside the two-handed axe.
+    QelDatabaseRoot->Load();
+    ASSERT_NE(QelPlayer->HeroById(3)->InitialEquipmentAt(1), 0);
+    QelgPlayer->Reset();
+    const TQelgPlayerItem& borin = *QelgPlayer->HeroById(3);
+    ASSERT_NE(borin.EquipmentAt(0), 0);
+    EXPECT_TRUE(QelItem->ItemById(borin.EquipmentAt(0))->IsTwoHanded());
+    EXPECT_EQ(borin.EquipmentAt(1), 0);
+    EXPECT_NE(borin.EquipmentAt(2), 0);
+    EXPECT_EQ(QelPlayer->HeroById(3)->InitialEquipmentAt(1), 0);
+}
 
 TEST_F(SaveGame, LayoutOfASaveFile)
 {
