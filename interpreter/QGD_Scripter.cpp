@@ -371,6 +371,8 @@ void TQelgBaseScripter::DetachFromMap()
     for (TQelgScriptData& frame : Frames) frame.EventId = 0;
 }
 
+void TQelgScripter::TeleportDone() { FramesMapId = QelgParty ? QelgParty->MapId : 0; }
+
 int TQelgBaseScripter::GetKeyCode(bool fromPresses) const
 {
     const TMultiInput* input = MultiInputInstance;
@@ -1205,6 +1207,7 @@ void S::TeleportTo(int mapId, int x, int y, int direction)
     const int before = QelgParty ? QelgParty->MapId : 0;
     FieldScene->PerformTeleport();
     if (mapId != before) DetachFromMap();
+    TeleportDone();
 }
 
 void S::Teleport(TQelgScriptData&, const TQelEventScriptLine& l)
@@ -1923,14 +1926,41 @@ bool VehicleBusy()
 
 }  // namespace
 
-void TQelgScripter::Update()
+template <class F>
+void TQelgBaseScripter::GuardedPass(F pass)
 {
-    if (InPass || (BattleScene && !BattleScene->MayAct)) return;
+    if (InPass) return;
     InPass = true;
     struct TPassEnd {
         bool& flag;
         ~TPassEnd() { flag = false; }
     } passEnd{InPass};
+    pass();
+}
+
+void TQelgScripter::Reset()
+{
+    TQelgBaseScripter::Reset();
+    FramesMapId = -1;
+}
+
+void TQelgScripter::LoadFromStream(TReadStream& s)
+{
+    TQelgBaseScripter::LoadFromStream(s);
+    FramesMapId = -1;
+}
+
+void TQelgScripter::Update()
+{
+    if (BattleScene && !BattleScene->MayAct) return;
+    GuardedPass([this] { MainPass(); });
+}
+
+void TQelgScripter::MainPass()
+{
+    const int32_t mapId = QelgParty ? QelgParty->MapId : 0;
+    if (FramesMapId >= 0 && mapId != FramesMapId) DetachFromMap();
+    FramesMapId = mapId;
     TQelMessageWindow* w = Window();
     for (int budget = CommandBudget;;) {
         // 1. Waits count down one per frame.
@@ -2014,6 +2044,11 @@ void TQelgRegularScripter::EndFrame()
 }
 
 void TQelgRegularScripter::Update()
+{
+    GuardedPass([this] { ParallelPass(); });
+}
+
+void TQelgRegularScripter::ParallelPass()
 {
     for (int budget = CommandBudget;;) {
         if (!IsRunning()) return;

@@ -128,6 +128,8 @@ public:
     virtual void EndFrame();
     // Parallel interpreters only queue teleports.
     virtual bool IsParallel() const { return false; }
+    // After a teleport this interpreter carried out itself.
+    virtual void TeleportDone() {}
 
     // Reset, then one frame running a copy of the script.
     void Start(int eventId, const TQelEventScriptList& script);
@@ -310,6 +312,13 @@ protected:
     // The inn's stay: the price paid, the party rested.
     void RestAtInn(int price);
 
+    // Set while a pass runs: a pass re-entered from inside a command (the
+    // field's defeat check runs frames of its own) does nothing.
+    bool InPass = false;
+    // Runs `pass` unless a pass of this interpreter is already running.
+    template <class F>
+    void GuardedPass(F pass);
+
 private:
     // Chunk 22 holds the key variable's id as a block: one byte for ids
     // 0..255 (as older saves have it), four little-endian bytes otherwise; a
@@ -322,11 +331,18 @@ public:
     // The main pass; the field scene calls it once per frame.
     void Update();
 
-private:
-    // Set while the pass runs: a pass re-entered from inside a command (the
-    // field's defeat check runs frames of its own) does nothing.
-    bool InPass = false;
+    void Reset() override;
+    void LoadFromStream(TReadStream& s) override;
 
+private:
+    // The party's map when the pass last ran (-1: not known since a reset
+    // or a load). A map change made elsewhere (the field carrying out a
+    // teleport that a parallel process queued, the menu's teleport) detaches
+    // every frame from the map the way a teleport command does.
+    int32_t FramesMapId = -1;
+
+    void TeleportDone() override;
+    void MainPass();
     // Step 4 of the pass: an auto-start common event, then the first live
     // event with a start request.
     void StartScripts();
@@ -339,6 +355,9 @@ public:
     bool IsParallel() const override { return true; }
     // The parallel pass; the owner calls it once per frame.
     void Update();
+
+private:
+    void ParallelPass();
 };
 
 class TQelgBattleScripter : public TQelgBaseScripter {
