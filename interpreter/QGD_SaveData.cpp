@@ -284,15 +284,7 @@ void TQelgSaveData::LoadFromStream(TReadStream& s)
                 case 109: QelgPartyInfo->LoadFromStream(s); break;
                 case 110: QelgTeleport->LoadFromStream(s); break;
                 case 111: QelgMap->LoadFromStream(s); break;
-                case 112:
-                    QelgPanorama->LoadFromStream(s);
-                    // The image of the panorama the map state names.
-                    QelgMap->SetupPanorama();
-                    QelgPanorama->LoadSheet();
-                    QelgPanorama->SetOffsetX(QelgMap->ScrollX);
-                    QelgPanorama->SetOffsetY(QelgMap->ScrollY);
-                    QelgPanorama->AlignToMap();
-                    break;
+                case 112: QelgPanorama->LoadFromStream(s); break;
                 case 113: QelgScripter->LoadFromStream(s); break;
                 case 114: QelgCommonEvent->LoadFromStream(s); break;
                 default: break;  // an entry this reader does not know
