@@ -38,17 +38,6 @@
 
 TQelgScripter* QelgScripter = nullptr;
 
-void CreateScripterRecord()
-{
-    if (!QelgScripter) QelgScripter = new TQelgScripter();
-}
-
-void FreeScripterRecord()
-{
-    delete QelgScripter;
-    QelgScripter = nullptr;
-}
-
 namespace {
 
 constexpr const char* kMissingEvent = "Event script referenced an event that does not exist.";
