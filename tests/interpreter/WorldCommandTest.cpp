@@ -233,6 +233,22 @@ TEST_F(WorldCommands, VariableOperandsReadTheInventoryHeroesCharactersAndThePart
     }
 }
 
+TEST_F(WorldCommands, TimersAreSetStartedAndStoppedByTheirNumber)
+{
+    Enter(3, 3);
+    QelgSystem->SetVariable(2, 10);
+    Run(Script().Line(10230, {0, 0, 5, 0, 0, 0}).Line(10230, {0, 1, 2, 0, 0, 7}).Line(10230, {1, 0, 0, 1, 1, 7}).End());
+    EXPECT_EQ(partyInfo->Timers[0].Frames, 5 * 60 + 59);
+    EXPECT_EQ(partyInfo->Timers[1].Frames, 10 * 60 + 59) << "any timer number but 0 is timer 2";
+    EXPECT_TRUE(partyInfo->Timers[1].Running);
+    EXPECT_TRUE(partyInfo->Timers[1].Visible);
+    EXPECT_TRUE(partyInfo->Timers[1].InBattle);
+    EXPECT_FALSE(partyInfo->Timers[0].Running);
+    Run(Script().Line(10220, {0, 1, 0, 0, 7, 9}).Line(10230, {2, 0, 0, 0, 0, 3}).End());
+    EXPECT_EQ(Var(1), 10);
+    EXPECT_FALSE(partyInfo->Timers[1].Running);
+}
+
 TEST_F(WorldCommands, ConditionalBranchesOnTheWorld)
 {
     EventWith(2, 6, 4, Script().End());
@@ -341,6 +357,8 @@ TEST_F(WorldCommands, EventPositionsSwapsAndLookupsOnTheMap)
     EXPECT_EQ(Event(2).X, 10);
     EXPECT_EQ(Event(2).Y, 11);
     EXPECT_EQ(Event(2).Direction, 3);
+    Run(Script().Line(10860, {2, 0, 10, 11, 5}).End());
+    EXPECT_EQ(Event(2).Direction, 3) << "a direction outside 1..4 leaves it";
     Run(Script().Line(10870, {2, 3}).End());
     EXPECT_EQ(Event(2).X, 8);
     EXPECT_EQ(Event(3).X, 10);
@@ -535,6 +553,13 @@ TEST_F(WorldCommands, AnInnAsksPaysAndRestsOnStay)
     EXPECT_EQ(partyInfo->Gold, 30);
     EXPECT_TRUE(recorder->Calls.empty());
     EXPECT_EQ(Var(1), 2);
+
+    // Without a question the choices follow the first line.
+    QelVocabulary->InnTerms(0)->Question.clear();
+    main.Start(0, s.list);
+    main.Update();
+    EXPECT_EQ(message->LineCount(), 3);
+    main.Reset();
 }
 
 // ------------------------------------------------------------ saves
