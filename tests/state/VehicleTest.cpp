@@ -149,6 +149,8 @@ TEST_F(Vehicles, TheAirshipRisesFliesAndLandsOnlyWhereItMay)
     EXPECT_EQ(party->VehicleKind, 3);
     EXPECT_TRUE(party->Airborne);
     EXPECT_TRUE(airship->Airborne);
+    EXPECT_FALSE(party->BoardOrLeaveVehicle()) << "no landing while it rises";
+    EXPECT_EQ(airship->Descent, 0);
     // 32 frames of rising, during which the party waits.
     Hold(6);
     int waited = 0;
