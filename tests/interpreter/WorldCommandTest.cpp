@@ -12,6 +12,8 @@
 #include "state/QGD_Event.h"
 #include "state/QGD_PartyInfo.h"
 #include "state/QGD_Player.h"
+#include "database/QD_Animation.h"
+#include "state/QGD_Screen.h"
 #include "state/QGD_Teleport.h"
 #include "tests/interpreter/ScripterRig.h"
 #include "tests/state/HeroWorld.h"
@@ -141,6 +143,8 @@ TEST_F(WorldCommands, PerHeroCommandsPickThePartyOneHeroOrAHeroByVariable)
     EXPECT_EQ(Hero(2).Hp, 40);
     EXPECT_EQ(Hero(3).Hp, 1);
     EXPECT_EQ(std::count(recorder->Calls.begin(), recorder->Calls.end(), "CheckPartyDefeated"), 3);
+    Run(Script().Line(10460, {1, 1, 2, 0, 10, 1}).Line(10470, {1, 1, 5, 0, 10}).End());
+    EXPECT_EQ(Hero(1).Hp, 40) << "a p2 other than 0 and 1 does nothing";
 
     Run(Script().Line(10460, {1, 3, 1, 0, 100, 1}).End());
     EXPECT_EQ(Hero(3).Hp, 0) << "losing may kill";
@@ -390,6 +394,15 @@ TEST_F(WorldCommands, MoveRoutesRunWaitAndCancel)
     EXPECT_TRUE(Event(2).ForcedActive);
     Run(Script().Line(11350).End());
     EXPECT_FALSE(Event(2).ForcedActive);
+
+    // A route for the boat the party rides moves the party.
+    party->VehicleKind = 1;
+    Run(Script().Line(11330, {10002, 8, 1, 0, 1}).Line(11330, {10003, 8, 1, 0, 1}).End());
+    EXPECT_TRUE(party->ForcedActive);
+    EXPECT_FALSE(boat->ForcedActive);
+    EXPECT_TRUE(ship->ForcedActive) << "a vehicle the party does not ride moves itself";
+    Run(Script().Line(11350).End());
+    party->VehicleKind = 0;
 }
 
 TEST_F(WorldCommands, ErasingAnEventEndsNotItsScriptButItsParallelPass)
@@ -454,10 +467,27 @@ TEST_F(WorldCommands, APassReenteredFromTheDefeatCheckDoesNothing)
     recorder->OnDefeatCheck = [&] {
         ++nested;
         main.Update();
+        EXPECT_EQ(Var(1), 0) << "the nested pass ran no command";
     };
     Run(Script().Line(10330, {1, 0, 1}).Add(1, 1).End());
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(Var(1), 1);
+}
+
+TEST_F(WorldCommands, AMapAnimationOnTheOwnEventNeedsTheEventAndWaitsTwiceItsFrames)
+{
+    CreateScreenRecord();
+    TQelDatabaseRoot::ResetList(*QelAnimation, 1);
+    QelAnimation->AnimationById(1)->Frames.SetCount(5);
+    EventWith(2, 6, 4, Script().End());
+    Enter(3, 3);
+    main.Start(2, Script().Line(11210, {1, 10005, 1, 0}).End().list);
+    main.Update();
+    EXPECT_EQ(QelgScreen->AnimationTarget, 2);
+    EXPECT_EQ(main.WaitCount, 9) << "10 frames, one counted down already";
+    main.Start(0, Script().Line(11210, {1, 10005, 0, 0}).End().list);
+    EXPECT_THROW(main.Update(), Exception);
+    FreeScreenRecord();
 }
 
 // ------------------------------------------------------------ the inn
@@ -494,6 +524,17 @@ TEST_F(WorldCommands, AnInnAsksPaysAndRestsOnStay)
     EXPECT_EQ(partyInfo->Gold, 30);
     EXPECT_EQ(recorder->Calls, std::vector<std::string>{"RestAtInn"});
     EXPECT_EQ(Var(1), 1);
+
+    // Leaving pays nothing and runs the cancel case.
+    recorder->Calls.clear();
+    main.Start(0, s.list);
+    main.Update();
+    message->ChoiceResult.Write(1);
+    message->Close();
+    for (int i = 0; i < 5 && main.IsRunning(); ++i) main.Update();
+    EXPECT_EQ(partyInfo->Gold, 30);
+    EXPECT_TRUE(recorder->Calls.empty());
+    EXPECT_EQ(Var(1), 2);
 }
 
 // ------------------------------------------------------------ saves
