@@ -17,24 +17,26 @@
 #include "scenes/GameWindows.h"
 #include "scenes/QS_Battle.h"
 #include "scenes/QS_Field.h"
+#include "database/QD_ChipSet.h"
+#include "database/QD_Item.h"
+#include "database/QD_Map.h"
+#include "database/QD_Player.h"
+#include "state/QGD_Character.h"
+#include "state/QGD_CommonEvent.h"
+#include "state/QGD_Event.h"
+#include "state/QGD_Map.h"
 #include "state/QGD_Monster.h"
+#include "state/QGD_Party.h"
+#include "state/QGD_PartyInfo.h"
+#include "state/QGD_Player.h"
+#include "state/QGD_Ship.h"
+#include "state/QGD_Teleport.h"
 #include "state/QGD_Picture.h"
 #include "state/QGD_Screen.h"
 #include "state/QGD_System.h"
 #include "state/StartupFlags.h"
 
 TQelgScripter* QelgScripter = nullptr;
-
-void CreateScripterRecord()
-{
-    if (!QelgScripter) QelgScripter = new TQelgScripter();
-}
-
-void FreeScripterRecord()
-{
-    delete QelgScripter;
-    QelgScripter = nullptr;
-}
 
 namespace {
 
@@ -59,12 +61,38 @@ enum : int32_t {
     cCommentLine = 22410,
 };
 
+constexpr const char* kMissingHero = "Event script referenced a hero that does not exist.";
+
 TQelMessageWindow* Window() { return MessageWindowInstance; }
+
+// The live event of an id, or nullptr (no lookup error).
+TQelgEventItem* FindEvent(int id) { return QelgMap && id != 0 ? QelgMap->Events.FindById(id) : nullptr; }
+// The live event of an id; the missing-event message when there is none.
+TQelgEventItem& RequireEvent(int id)
+{
+    if (!QelgMap) throw Exception(kMissingEvent);
+    return *QelgMap->Events.EventById(id);
+}
+TQelgPlayerItem& RequireHero(int id)
+{
+    if (!QelgPlayer) throw Exception(kMissingHero);
+    return *QelgPlayer->HeroById(id);
+}
+// Clears the message face.
+void ClearFace()
+{
+    if (!QelgSystem) return;
+    QelgSystem->FaceName.clear();
+    QelgSystem->LoadFaceGraphic();
+}
 bool WindowVisible() { return MessageWindowInstance && MessageWindowInstance->IsVisible(); }
 int SceneId() { return QelgSystem ? QelgSystem->SceneId : 0; }
 
 // Frames of a duration in tenths of a second, kept in 32 bits.
-int32_t TenthsToFrames(int32_t tenths) { return int32_t(ClampLowWins<int64_t>(int64_t(tenths) * 6, INT32_MIN, INT32_MAX)); }
+int32_t TenthsToFrames(int32_t tenths)
+{
+    return int32_t(ClampLowWins<int64_t>(int64_t(tenths) * 6, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -216,7 +244,7 @@ void TQelgBaseScripter::DescribeField(int id, TCatalogVarData& d, bool reading)
 namespace {
 
 // The live world the interpreter asks about before it runs a saved script.
-bool SaveBelongsToLoadedMap() { return true; }
+bool SaveBelongsToLoadedMap() { return !QelgParty || !QelMap || QelgParty->MapSaveCounter == QelMap->MapSaveCount; }
 
 }  // namespace
 
@@ -293,9 +321,13 @@ int32_t TQelgBaseScripter::ValueOf(int mode, int value)
 void TQelgBaseScripter::EndFrame()
 {
     if (Frames.Count() == 0) return;
-    if (Frames.Count() == 1 && TopFrame().EventId != 0 && QelgSystem) {
-        QelgSystem->FaceName.clear();
-        QelgSystem->LoadFaceGraphic();
+    if (Frames.Count() == 1 && TopFrame().EventId != 0) {
+        // A damaged save may name an event the map lacks: nothing to turn.
+        if (TQelgEventItem* e = FindEvent(TopFrame().EventId)) {
+            e->UpdateFacing();
+            e->Locked = false;
+        }
+        ClearFace();
     }
     Frames.Delete(Frames.Count());
     MessageWait = RouteWait = KeyPending = WaitForKey = KeyTimed = false;
@@ -311,10 +343,27 @@ void TQelgBaseScripter::SkipToSameIndent(TQelgScriptData& frame, const TQelEvent
     }
 }
 
-TQelgCharacter* TQelgBaseScripter::GetCharacter(int /*target*/, const TQelgScriptData& /*frame*/)
+TQelgCharacter* TQelgBaseScripter::GetCharacter(int target, const TQelgScriptData& frame)
 {
-    throw Exception(kMissingEvent);
+    TQelgCharacter* c = nullptr;
+    switch (target) {
+    case 10001: c = QelgParty; break;
+    case 10002: c = QelgBoat; break;
+    case 10003: c = QelgShip; break;
+    case 10004: c = QelgAirship; break;
+    case 10005: return &RequireEvent(frame.EventId);
+    default: return &RequireEvent(target);
+    }
+    if (!c) throw Exception(kMissingEvent);
+    return c;
 }
+
+void TQelgBaseScripter::DetachFromMap()
+{
+    for (TQelgScriptData& frame : Frames) frame.EventId = 0;
+}
+
+void TQelgScripter::TeleportDone() { FramesMapId = QelgParty ? QelgParty->MapId : 0; }
 
 int TQelgBaseScripter::GetKeyCode(bool fromPresses) const
 {
@@ -348,7 +397,10 @@ int TQelgBaseScripter::GetKeyCode(bool fromPresses) const
     return code;
 }
 
-void TQelgBaseScripter::RefreshPages() {}
+void TQelgBaseScripter::RefreshPages()
+{
+    if (QelgMap) QelgMap->Events.RefreshPages();
+}
 
 namespace {
 
@@ -364,8 +416,14 @@ bool WaitsForClosedWindow(int32_t code)
     }
 }
 
-// Any forced move route still running on the map.
-bool AnyForcedRouteRunning() { return false; }
+// Any forced move route on the map that has not yet come to its end.
+bool AnyForcedRouteRunning()
+{
+    if (!QelgMap) return false;
+    for (int i = 0; i < QelgMap->CharacterCount(); ++i)
+        if (const TQelgCharacter* c = QelgMap->CharacterAt(i); c && c->ForcedActive && !c->RouteDone) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -443,9 +501,9 @@ const std::array<S::TDispatchEntry, 115>& S::DispatchTable()
             {0, &S::EndScript},
             {1005, &S::CallCommonEvent},
             {1006, &S::ForceFlee},
-            {1007, &S::NotAvailable},
-            {1008, &S::NotAvailable},
-            {1009, &S::NotAvailable},
+            {1007, &S::EnableCombo},
+            {1008, &S::ChangeClass},
+            {1009, &S::ChangeBattleCommands},
             {10110, &S::ShowMessage},
             {10120, &S::SetMessageOptions},
             {10130, &S::SetFace},
@@ -453,25 +511,25 @@ const std::array<S::TDispatchEntry, 115>& S::DispatchTable()
             {10150, &S::InputNumber},
             {10210, &S::ControlSwitches},
             {10220, &S::ControlVariables},
-            {10230, &S::NotAvailable},
-            {10310, &S::NotAvailable},
-            {10320, &S::NotAvailable},
-            {10330, &S::NotAvailable},
-            {10410, &S::NotAvailable},
-            {10420, &S::NotAvailable},
-            {10430, &S::NotAvailable},
-            {10440, &S::NotAvailable},
-            {10450, &S::NotAvailable},
-            {10460, &S::NotAvailable},
-            {10470, &S::NotAvailable},
-            {10480, &S::NotAvailable},
-            {10490, &S::NotAvailable},
-            {10500, &S::NotAvailable},
-            {10610, &S::NotAvailable},
-            {10620, &S::NotAvailable},
-            {10630, &S::NotAvailable},
-            {10640, &S::NotAvailable},
-            {10650, &S::NotAvailable},
+            {10230, &S::ControlTimer},
+            {10310, &S::ChangeGold},
+            {10320, &S::ChangeItems},
+            {10330, &S::ChangeParty},
+            {10410, &S::ChangeExp},
+            {10420, &S::ChangeLevel},
+            {10430, &S::ChangeParameter},
+            {10440, &S::ChangeSkills},
+            {10450, &S::ChangeEquipment},
+            {10460, &S::ChangeHp},
+            {10470, &S::ChangeSp},
+            {10480, &S::ChangeCondition},
+            {10490, &S::FullRecovery},
+            {10500, &S::SimulatedAttack},
+            {10610, &S::ChangeHeroName},
+            {10620, &S::ChangeHeroTitle},
+            {10630, &S::ChangeHeroGraphic},
+            {10640, &S::ChangeHeroFace},
+            {10650, &S::ChangeVehicleGraphic},
             {10660, &S::ChangeSystemMusic},
             {10670, &S::ChangeSystemSound},
             {10680, &S::ChangeSystemGraphic},
@@ -481,30 +539,30 @@ const std::array<S::TDispatchEntry, 115>& S::DispatchTable()
             {10730, &S::ShowInn},
             {10740, &S::EnterName},
             {10810, &S::Teleport},
-            {10820, &S::NotAvailable},
-            {10830, &S::NotAvailable},
-            {10840, &S::NotAvailable},
-            {10850, &S::NotAvailable},
-            {10860, &S::NotAvailable},
-            {10870, &S::NotAvailable},
-            {10910, &S::NotAvailable},
-            {10920, &S::NotAvailable},
+            {10820, &S::MemorizePlace},
+            {10830, &S::RecallPlace},
+            {10840, &S::RideVehicle},
+            {10850, &S::SetVehiclePosition},
+            {10860, &S::SetEventPosition},
+            {10870, &S::SwapEventPositions},
+            {10910, &S::GetTerrainId},
+            {10920, &S::GetEventId},
             {11010, &S::EraseScreen},
             {11020, &S::ShowScreen},
             {11030, &S::TintScreen},
             {11040, &S::FlashScreen},
             {11050, &S::ShakeScreen},
-            {11060, &S::NotAvailable},
+            {11060, &S::PanScreen},
             {11070, &S::SetWeather},
             {11110, &S::ShowPicture},
             {11120, &S::MovePicture},
             {11130, &S::ErasePicture},
             {11210, &S::ShowMapAnimation},
-            {11310, &S::NotAvailable},
-            {11320, &S::NotAvailable},
-            {11330, &S::NotAvailable},
+            {11310, &S::SetHeroTransparency},
+            {11320, &S::FlashCharacter},
+            {11330, &S::SetMoveRoute},
             {11340, &S::WaitForMoveRoutes},
-            {11350, &S::NotAvailable},
+            {11350, &S::CancelMoveRoutes},
             {11410, &S::Wait},
             {11510, &S::PlayMusic},
             {11520, &S::FadeOutMusic},
@@ -513,13 +571,13 @@ const std::array<S::TDispatchEntry, 115>& S::DispatchTable()
             {11550, &S::PlaySound},
             {11560, &S::PlayMovie},
             {11610, &S::InputKey},
-            {11710, &S::NotAvailable},
-            {11720, &S::NotAvailable},
-            {11740, &S::NotAvailable},
-            {11750, &S::NotAvailable},
-            {11810, &S::NotAvailable},
+            {11710, &S::ChangeChipSet},
+            {11720, &S::ChangePanorama},
+            {11740, &S::ChangeEncounterRate},
+            {11750, &S::SubstituteTile},
+            {11810, &S::ChangeTeleportTarget},
             {11820, &S::AllowTeleport},
-            {11830, &S::NotAvailable},
+            {11830, &S::SetEscapeTarget},
             {11840, &S::AllowEscape},
             {11910, &S::OpenSaveMenu},
             {11930, &S::AllowSave},
@@ -531,7 +589,7 @@ const std::array<S::TDispatchEntry, 115>& S::DispatchTable()
             {12210, &S::LoopHead},
             {12220, &S::BreakLoop},
             {12310, &S::EndEventProcessing},
-            {12320, &S::NotAvailable},
+            {12320, &S::EraseEvent},
             {12330, &S::CallEvent},
             {12410, &S::Comment},
             {12420, &S::GameOver},
@@ -554,7 +612,7 @@ const std::array<S::TDispatchEntry, 115>& S::DispatchTable()
             {20731, &S::InnCancelCase},
             {22010, &S::ElseCase},
             {22210, &S::LoopEnd},
-            {23310, &S::NotAvailable},
+            {23310, &S::ElseCase},
         }};
         return t;
     }();
@@ -563,10 +621,18 @@ const std::array<S::TDispatchEntry, 115>& S::DispatchTable()
 
 S::THandler S::HandlerOf(int code)
 {
-    const auto& table = DispatchTable();
-    auto it = std::lower_bound(table.begin(), table.end(), code,
-                               [](const TDispatchEntry& e, int c) { return e.Code < c; });
-    return it != table.end() && it->Code == code ? it->Handler : nullptr;
+    // Codes run from 0 to 23310: one byte per code (the table position + 1,
+    // 0 for none) finds a handler without a search.
+    static constexpr int kHighestCode = 23310;
+    static const std::vector<uint8_t> slots = [] {
+        std::vector<uint8_t> v(kHighestCode + 1, 0);
+        const auto& table = DispatchTable();
+        for (size_t i = 0; i < table.size(); ++i) v[size_t(table[i].Code)] = uint8_t(i + 1);
+        return v;
+    }();
+    if (code < 0 || code > kHighestCode) return nullptr;
+    const uint8_t slot = slots[size_t(code)];
+    return slot ? DispatchTable()[slot - 1u].Handler : nullptr;
 }
 
 void S::NotAvailable(TQelgScriptData& /*f*/, const TQelEventScriptLine& l)
@@ -708,7 +774,7 @@ void S::ControlSwitches(TQelgScriptData&, const TQelEventScriptLine& l)
     RefreshPages();
 }
 
-int32_t S::VariableOperand(const TQelgScriptData& /*f*/, const TQelEventScriptLine& l)
+int32_t S::VariableOperand(const TQelgScriptData& f, const TQelEventScriptLine& l)
 {
     const int32_t a = l.Param(5), b = l.Param(6);
     switch (l.Param(4)) {
@@ -720,15 +786,64 @@ int32_t S::VariableOperand(const TQelgScriptData& /*f*/, const TQelEventScriptLi
         const int64_t span = std::min<int64_t>(high - low + 1, INT32_MAX);
         return int32_t(low + Random(int(span)));
     }
+    case 4:
+        if (!QelgPartyInfo) return 0;
+        switch (b) {
+        case 0: return QelgPartyInfo->ItemCount(a);
+        case 1: return QelgPartyInfo->EquippedCount(a);
+        default: return 0;
+        }
+    case 5: {
+        TQelgPlayerItem& hero = RequireHero(a);
+        switch (b) {
+        case 0: return hero.GetLevel();
+        case 1: return hero.GetExp();
+        case 2: return hero.Hp;
+        case 3: return hero.Sp;
+        case 4: return hero.GetMaxHp();
+        case 5: return hero.GetMaxSp();
+        case 6: return hero.GetAttack();
+        case 7: return hero.GetDefense();
+        case 8: return hero.GetSpirit();
+        case 9: return hero.GetAgility();
+        case 10: case 11: case 12: case 13: case 14: return hero.EquipmentAt(b - 10);
+        default: return 0;
+        }
+    }
+    case 6: {
+        const TQelgCharacter* c = GetCharacter(a, f);
+        switch (b) {
+        case 0: return c->MapId;
+        case 1: return c->X;
+        case 2: return c->Y;
+        case 3: {
+            static constexpr int32_t kFacingKey[4] = {8, 6, 2, 4};
+            return c->Facing < 4 ? kFacingKey[c->Facing] : 0;
+        }
+        case 4: return c->ScreenX();
+        case 5: return c->ScreenY();
+        default: return 0;
+        }
+    }
     case 7: {
+        const TQelgPartyInfo* party = QelgPartyInfo;
         switch (a) {
+        case 0: return party ? party->Gold : 0;
+        case 1: return party ? party->GetTimer1Seconds() : 0;
+        case 2: return party ? party->MemberCount() : 0;
         case 3: return QelgSystem ? QelgSystem->SaveCount : 0;
+        case 4: return party ? party->Battles : 0;
+        case 5: return party ? party->Victories : 0;
+        case 6: return party ? party->Defeats : 0;
+        case 7: return party ? party->Escapes : 0;
         case 8: return SonovarGetMusicPosition();
+        case 9: return party ? party->GetTimer2Seconds() : 0;
         default: return 0;
         }
     }
     case 8: {
-        TQelgMonsterItem* monster = QelgMonster ? QelgMonster->MonsterAt(a) : nullptr;
+        // On the map there is no troop: no such member gives 0.
+        TQelgMonsterItem* monster = QelgMonster ? QelgMonster->ItemAt(a) : nullptr;
         if (!monster || monster->MonsterId == 0) return 0;
         switch (b) {
         case 0: return monster->Hp;
@@ -808,15 +923,368 @@ void S::ChangeTransition(TQelgScriptData&, const TQelEventScriptLine& l)
     QelgSystem->SetTransitionOf(TQelgSystem::TTransitionSlot(slot), l.Param(1));
 }
 
-// ============================================================ scenes that come later
+// ============================================================ timers, gold, items, party
+
+void S::ControlTimer(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (!QelgPartyInfo) return;
+    const int which = l.Param(5) == 0 ? 0 : 1;
+    switch (l.Param(0)) {
+    case 0: QelgPartyInfo->SetTimer(which, ValueOf(l.Param(1), l.Param(2))); break;
+    case 1: QelgPartyInfo->StartTimer(which, l.Param(3) != 0, l.Param(4) != 0); break;
+    case 2: QelgPartyInfo->StopTimer(which); break;
+    default: break;
+    }
+    RefreshPages();
+}
+
+void S::ChangeGold(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (!QelgPartyInfo) return;
+    const int32_t amount = ValueOf(l.Param(1), l.Param(2));
+    if (l.Param(0) == 0) QelgPartyInfo->GainGold(amount);
+    else if (l.Param(0) == 1) QelgPartyInfo->LoseGold(amount);
+}
+
+void S::ChangeItems(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (!QelgPartyInfo) return;
+    const int32_t item = ValueOf(l.Param(1), l.Param(2));
+    const int32_t count = ValueOf(l.Param(3), l.Param(4));
+    if (l.Param(0) == 0) QelgPartyInfo->AddItems(item, count);
+    else if (l.Param(0) == 1) QelgPartyInfo->RemoveItems(item, count);
+    RefreshPages();
+}
+
+void S::ChangeParty(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (!QelgPartyInfo) return;
+    const int32_t hero = ValueOf(l.Param(1), l.Param(2));
+    if (l.Param(0) == 0) QelgPartyInfo->AddMember(hero);
+    else if (l.Param(0) == 1) QelgPartyInfo->RemoveMember(hero);
+    if (QelgParty) QelgParty->RefreshGraphic();
+    RefreshPages();
+    if (SceneId() == 0 && FieldScene) FieldScene->CheckPartyDefeated();
+}
+
+// ============================================================ heroes one by one
+
+template <class F>
+void S::ForEachHero(const TQelEventScriptLine& l, F action)
+{
+    switch (l.Param(0)) {
+    case 0: {
+        if (!QelgPartyInfo || QelgPartyInfo->MemberCount() == 0) return;
+        const std::vector<int32_t> members = QelgPartyInfo->Members;
+        for (int32_t id : members) action(RequireHero(id));
+        break;
+    }
+    case 1: action(RequireHero(l.Param(1))); break;
+    default: action(RequireHero(Var(l.Param(1)))); break;
+    }
+    if (SceneId() == 0 && FieldScene) FieldScene->CheckPartyDefeated();
+}
+
+template <class G, class L>
+void S::ForEachHeroTwoWay(const TQelEventScriptLine& l, G first, L second)
+{
+    ForEachHero(l, [&](TQelgPlayerItem& h) {
+        if (l.Param(2) == 0) first(h);
+        else if (l.Param(2) == 1) second(h);
+    });
+}
+
+void S::ChangeExp(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    const int32_t amount = ValueOf(l.Param(3), l.Param(4));
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.GainExp(amount, l.Param(5) != 0); },
+        [&](TQelgPlayerItem& h) { h.LoseExp(amount); });
+}
+
+void S::ChangeLevel(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    const int32_t levels = ValueOf(l.Param(3), l.Param(4));
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.GainLevels(levels, l.Param(5) != 0); },
+        [&](TQelgPlayerItem& h) { h.LoseLevels(levels); });
+}
+
+void S::ChangeParameter(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    const int32_t amount = ValueOf(l.Param(4), l.Param(5));
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.AddStatBonus(l.Param(3), amount); },
+        [&](TQelgPlayerItem& h) { h.SubtractStatBonus(l.Param(3), amount); });
+}
+
+void S::ChangeSkills(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    const int32_t skill = ValueOf(l.Param(3), l.Param(4));
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.LearnSkill(skill); },
+        [&](TQelgPlayerItem& h) { h.ForgetSkill(skill); });
+}
+
+void S::ChangeEquipment(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    const int32_t item = ValueOf(l.Param(3), l.Param(4));
+    ForEachHero(l, [&](TQelgPlayerItem& h) {
+        if (l.Param(2) == 0) {
+            if (!QelItem) throw Exception("Event script referenced an item that does not exist.");
+            const TQelItemItem& record = *QelItem->ItemById(item);
+            int slot = record.EquipSlot();
+            if (slot == 0 && h.TwoWeapons && h.EquipmentAt(0) != 0 && h.EquipmentAt(1) == 0 &&
+                !record.IsTwoHanded()) {
+                const TQelItemItem* held = QelItem->FindById(h.EquipmentAt(0));
+                if (!held || !held->IsTwoHanded()) slot = 1;
+            }
+            h.Equip(slot, item);
+        } else if (l.Param(2) == 1) {
+            const int32_t slot = l.Param(3);
+            if (slot == 5)
+                for (int s = 0; s < 5; ++s) h.Unequip(s);
+            else if (slot >= 0 && slot < 5)
+                h.Unequip(slot);
+        }
+    });
+}
+
+void S::ChangeHp(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    const int32_t amount = ValueOf(l.Param(3), l.Param(4));
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.HealHp(amount); },
+        [&](TQelgPlayerItem& h) { h.ReduceHp(amount, l.Param(5) != 0); });
+}
+
+void S::ChangeSp(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    const int32_t amount = ValueOf(l.Param(3), l.Param(4));
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.GainSp(amount); },
+        [&](TQelgPlayerItem& h) { h.LoseSp(amount); });
+}
+
+void S::ChangeCondition(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.AddCondition(l.Param(3)); },
+        [&](TQelgPlayerItem& h) { h.RemoveCondition(l.Param(3)); });
+}
+
+void S::FullRecovery(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    ForEachHero(l, [](TQelgPlayerItem& h) { h.RecoverAll(); });
+}
+
+void S::SimulatedAttack(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    ForEachHero(l, [&](TQelgPlayerItem& h) {
+        // 32-bit arithmetic as the rules have it, done in 64 bits and
+        // narrowed so that no product overflows.
+        auto i32 = [](int64_t v) { return int32_t(uint32_t(uint64_t(v))); };
+        int32_t damage = i32(int64_t(l.Param(2)) - i32(int64_t(l.Param(3)) * h.GetDefense()) / 400 -
+                             i32(int64_t(l.Param(4)) * h.GetSpirit()) / 800);
+        if (damage < 0) damage = 0;
+        if (l.Param(5) > 0) {
+            const int32_t spread = std::max(1, i32(int64_t(damage) * l.Param(5)) / 10);
+            damage = i32(int64_t(damage) + Random(spread + 1) - spread / 2);
+        }
+        if (l.Param(6) != 0) SetVar(l.Param(7), damage);
+        h.DamageHp(damage, true);
+    });
+}
+
+void S::ChangeClass(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    ForEachHero(l, [&](TQelgPlayerItem& h) {
+        h.ChangeClass(l.Param(2), l.Param(3), l.Param(4), l.Param(5), l.Param(6) != 0);
+    });
+}
+
+void S::ChangeBattleCommands(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    ForEachHero(l, [&](TQelgPlayerItem& h) { h.ChangeBattleCommand(l.Param(2), l.Param(3) != 0); });
+}
+
+void S::EnableCombo(TQelgScriptData& f, const TQelEventScriptLine& l)
+{
+    // Heroes beyond the database's table, and ids below 1, change nothing.
+    if (!QelPlayer || l.Param(0) < 1 || l.Param(0) > QelPlayer->Count()) return;
+    NotAvailable(f, l);
+}
+
+// ============================================================ names and looks
+
+void S::ChangeHeroName(TQelgScriptData&, const TQelEventScriptLine& l) { RequireHero(l.Param(0)).SetName(l.Text); }
+
+void S::ChangeHeroTitle(TQelgScriptData&, const TQelEventScriptLine& l) { RequireHero(l.Param(0)).SetTitle(l.Text); }
+
+void S::ChangeHeroGraphic(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    RequireHero(l.Param(0)).SetCharSet(l.Text, l.Param(1), l.Param(2) != 0);
+    if (QelgParty) QelgParty->RefreshGraphic();
+}
+
+void S::ChangeHeroFace(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    RequireHero(l.Param(0)).SetFace(l.Text, l.Param(1));
+    if (!QelgPartyInfo) return;
+    for (int i = 0; i < QelgPartyInfo->MemberCount(); ++i)
+        if (QelgPartyInfo->Members[size_t(i)] == l.Param(0)) QelgPartyInfo->LoadMemberFace(i);
+}
+
+void S::ChangeVehicleGraphic(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (l.Param(0) < 0 || l.Param(0) > 2) return;
+    if (TQelgShip* vehicle = VehicleOfKind(l.Param(0) + 1)) {
+        vehicle->SetGraphic(l.Text, l.Param(1));
+        vehicle->RefreshGraphic();
+    }
+}
+
+// ============================================================ battle, shop, name entry: their scenes come later
 
 void S::StartBattle(TQelgScriptData& f, const TQelEventScriptLine& l) { NotAvailable(f, l); }
 void S::OpenShop(TQelgScriptData& f, const TQelEventScriptLine& l) { NotAvailable(f, l); }
 void S::EnterName(TQelgScriptData& f, const TQelEventScriptLine& l) { NotAvailable(f, l); }
-void S::ShowInn(TQelgScriptData& f, const TQelEventScriptLine& l) { NotAvailable(f, l); }
-void S::Teleport(TQelgScriptData& f, const TQelEventScriptLine& l) { NotAvailable(f, l); }
 
-void S::RestAtInn(int /*price*/) {}
+// ============================================================ inn
+
+void S::ShowInn(TQelgScriptData& f, const TQelEventScriptLine& l)
+{
+    TQelMessageWindow* w = Window();
+    if (!w) return;
+    const int32_t price = l.Param(1);
+    if (price == 0) {
+        w->InnMode = true;
+        w->InnPrice = 0;
+        w->ChoiceResult = f.BranchTarget(l.Indent);
+        f.Branch(l.Indent) = 0;
+        return;
+    }
+    // There are two term sets; any other style uses the first.
+    TQelVocabularyInn* terms = QelVocabulary ? QelVocabulary->InnTerms(l.Param(0)) : nullptr;
+    if (!terms && QelVocabulary) terms = QelVocabulary->InnTerms(0);
+    const TQelVocabularyInn none;
+    const TQelVocabularyInn& t = terms ? *terms : none;
+    const std::string currency = QelVocabulary ? QelVocabulary->Currency : std::string();
+    if (QelgSystem) QelgSystem->MessageFromEvent = true;
+    w->Open();
+    w->AddLine("\\$" + t.Offer + '\x01' + std::to_string(price) + currency + t.AfterPrice);
+    if (!t.Question.empty()) w->AddLine(t.Question);
+    const int32_t gold = QelgPartyInfo ? QelgPartyInfo->Gold : 0;
+    w->AddChoice((gold < price ? "\\C[3]" : "\\C[0]") + t.Stay);
+    w->AddChoice("\\C[0]" + t.Cancel);
+    w->CancelChoice = 2;
+    w->InnMode = true;
+    w->InnPrice = price;
+    MessageWait = true;
+    w->ChoiceResult = f.BranchTarget(l.Indent);
+}
+
+void S::RestAtInn(int price)
+{
+    if (QelgPartyInfo) QelgPartyInfo->LoseGold(price);
+    if (FieldScene) FieldScene->RestAtInn();
+}
+
+// ============================================================ places
+
+void S::TeleportTo(int mapId, int x, int y, int direction)
+{
+    if (!FieldScene) return;
+    FieldScene->QueueTeleport(mapId, x, y, direction);
+    // A parallel process only queues it; the field carries it out.
+    if (IsParallel()) return;
+    const int before = QelgParty ? QelgParty->MapId : 0;
+    FieldScene->PerformTeleport();
+    if (mapId != before) DetachFromMap();
+    TeleportDone();
+}
+
+void S::Teleport(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    TeleportTo(l.Param(0), l.Param(1), l.Param(2), l.ParamCount() >= 4 ? l.Param(3) : 0);
+}
+
+void S::RecallPlace(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    TeleportTo(Var(l.Param(0)), Var(l.Param(1)), Var(l.Param(2)), l.ParamCount() >= 4 ? l.Param(3) : 0);
+}
+
+void S::MemorizePlace(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (!QelgParty) return;
+    SetVar(l.Param(0), QelgParty->MapId);
+    SetVar(l.Param(1), QelgParty->X);
+    SetVar(l.Param(2), QelgParty->Y);
+}
+
+void S::RideVehicle(TQelgScriptData&, const TQelEventScriptLine&)
+{
+    if (QelgParty) QelgParty->BoardOrLeaveVehicle();
+}
+
+void S::SetVehiclePosition(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    const int32_t kind = l.Param(0) + 1;
+    if (kind < 1 || kind > 3) return;
+    TQelgCharacter* c = QelgParty && QelgParty->VehicleKind == kind ? static_cast<TQelgCharacter*>(QelgParty)
+                                                                    : VehicleOfKind(kind);
+    if (!c) return;
+    if (l.Param(1) != 0) {
+        c->SetPosition(Var(l.Param(2)), Var(l.Param(3)), Var(l.Param(4)));
+        return;
+    }
+    c->SetPosition(l.Param(2), l.Param(3), l.Param(4));
+    if (l.ParamCount() >= 6 && l.Param(5) >= 1 && l.Param(5) <= 4) c->Direction = uint8_t(l.Param(5) - 1);
+    c->UpdateFacing();
+}
+
+namespace {
+
+int OwnOr(int id, const TQelgScriptData& f) { return id == 10005 ? f.EventId : id; }
+
+}  // namespace
+
+void S::SetEventPosition(TQelgScriptData& f, const TQelEventScriptLine& l)
+{
+    TQelgEventItem& e = RequireEvent(OwnOr(l.Param(0), f));
+    if (l.Param(1) != 0) {
+        e.SetPosition(0, Var(l.Param(2)), Var(l.Param(3)));
+        return;
+    }
+    e.SetPosition(0, l.Param(2), l.Param(3));
+    if (l.ParamCount() >= 5 && l.Param(4) >= 1 && l.Param(4) <= 4) e.Direction = uint8_t(l.Param(4) - 1);
+}
+
+void S::SwapEventPositions(TQelgScriptData& f, const TQelEventScriptLine& l)
+{
+    TQelgEventItem& a = RequireEvent(OwnOr(l.Param(0), f));
+    TQelgEventItem& b = RequireEvent(OwnOr(l.Param(1), f));
+    const int ax = a.X, ay = a.Y;
+    a.SetPosition(0, b.X, b.Y);
+    b.SetPosition(0, ax, ay);
+}
+
+void S::GetTerrainId(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    const bool byVariables = l.Param(0) != 0;
+    const int x = byVariables ? Var(l.Param(1)) : l.Param(1);
+    const int y = byVariables ? Var(l.Param(2)) : l.Param(2);
+    const int terrain = QelgMap && QelgMap->ChipSet ? QelgMap->ChipSet->TerrainOf(QelgMap->LowerTileAt(x, y)) : 0;
+    SetVar(l.Param(3), terrain);
+}
+
+void S::GetEventId(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    const bool byVariables = l.Param(0) != 0;
+    const int x = byVariables ? Var(l.Param(1)) : l.Param(1);
+    const int y = byVariables ? Var(l.Param(2)) : l.Param(2);
+    SetVar(l.Param(3), QelgMap ? QelgMap->EventIdAt(x, y) : 0);
+}
 
 // ============================================================ screen
 
@@ -887,6 +1355,19 @@ void S::ShakeScreen(TQelgScriptData&, const TQelEventScriptLine& l)
     }
 }
 
+void S::PanScreen(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (!QelgParty) return;
+    switch (l.Param(0)) {
+    case 0: QelgParty->CameraFollows = false; return;
+    case 1: QelgParty->CameraFollows = true; return;
+    case 2: QelgParty->StartPan(l.Param(1), l.Param(2), l.Param(3)); break;
+    case 3: QelgParty->ReturnPan(l.Param(3)); break;
+    default: return;
+    }
+    if (l.Param(4) != 0) WaitCount = QelgParty->PanFramesLeft();
+}
+
 void S::SetWeather(TQelgScriptData&, const TQelEventScriptLine& l)
 {
     if (QelgScreen) QelgScreen->SetWeather(l.Param(0), l.Param(1));
@@ -929,10 +1410,7 @@ void S::ShowMapAnimation(TQelgScriptData& f, const TQelEventScriptLine& l)
 {
     if (!QelgScreen) return;
     int32_t target = l.Param(1);
-    if (target == 10005) {
-        if (f.EventId == 0) throw Exception(kMissingEvent);
-        target = f.EventId;
-    }
+    if (target == 10005) target = RequireEvent(f.EventId).Id;
     QelgScreen->PlayAnimation(l.Param(0), false, target, l.Param(3) != 0);
     if (l.Param(2) != 0) {
         if (!QelAnimation) throw Exception("Event script referenced an animation that does not exist.");
@@ -942,7 +1420,77 @@ void S::ShowMapAnimation(TQelgScriptData& f, const TQelEventScriptLine& l)
 
 // ============================================================ characters, waits
 
+void S::SetHeroTransparency(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (QelgParty) QelgParty->SetHidden(l.Param(0) == 0);
+}
+
+void S::FlashCharacter(TQelgScriptData& f, const TQelEventScriptLine& l)
+{
+    TQelgCharacter* c = GetCharacter(l.Param(0), f);
+    const int32_t frames = TenthsToFrames(l.Param(5));
+    c->StartFlash(l.Param(1), l.Param(2), l.Param(3), l.Param(4), frames);
+    WaitFor(WaitCount, l.Param(6), frames);
+}
+
+namespace {
+
+// The commands of a move route given as integers: each code followed by
+// its operands, a name as its length and then its characters (the route's
+// byte stream, one integer a byte).
+std::vector<TQelMoveRouteItem> RouteCommands(const TQelEventScriptLine& l, int first)
+{
+    std::vector<TQelMoveRouteItem> commands;
+    int i = first;
+    const int n = l.ParamCount();
+    auto next = [&] { return i < n ? l.Param(i++) : 0; };
+    auto name = [&] {
+        std::string text;
+        const int length = next();
+        for (int k = 0; k < length && i < n; ++k) text.push_back(char(next()));
+        return text;
+    };
+    while (i < n) {
+        TQelMoveRouteItem& c = commands.emplace_back();
+        c.Code = next();
+        switch (c.Code) {
+        case 32:
+        case 33: c.Value = next(); break;
+        case 34:
+            c.GraphicName = name();
+            c.GraphicIndex = next();
+            break;
+        case 35:
+            c.SoundName = name();
+            c.SoundVolume = next();
+            c.SoundTempo = next();
+            c.SoundBalance = next();
+            break;
+        default: break;
+        }
+    }
+    return commands;
+}
+
+}  // namespace
+
+void S::SetMoveRoute(TQelgScriptData& f, const TQelEventScriptLine& l)
+{
+    const int32_t target = l.Param(0);
+    TQelgCharacter* c = GetCharacter(target, f);
+    // A vehicle the party rides: the party moves.
+    if (QelgParty && target >= 10002 && target <= 10004 && QelgParty->VehicleKind == target - 10001) c = QelgParty;
+    c->StartForcedRoute(RouteCommands(l, 4), l.Param(1), l.Param(2) != 0, l.Param(3) != 0);
+}
+
 void S::WaitForMoveRoutes(TQelgScriptData&, const TQelEventScriptLine&) { RouteWait = true; }
+
+void S::CancelMoveRoutes(TQelgScriptData&, const TQelEventScriptLine&)
+{
+    if (!QelgMap) return;
+    for (int i = 0; i < QelgMap->CharacterCount(); ++i)
+        if (TQelgCharacter* c = QelgMap->CharacterAt(i)) c->EndForcedRoute();
+}
 
 void S::Wait(TQelgScriptData&, const TQelEventScriptLine& l)
 {
@@ -1089,6 +1637,55 @@ void S::InputKey(TQelgScriptData&, const TQelEventScriptLine& l)
     }
 }
 
+// ============================================================ map settings
+
+void S::ChangeChipSet(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (QelgMap) QelgMap->SetChipSet(l.Param(0));
+}
+
+void S::ChangePanorama(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (!QelgMap) return;
+    QelgMap->SetPanoramaHScroll(l.Param(0) != 0);
+    QelgMap->SetPanoramaVScroll(l.Param(1) != 0);
+    QelgMap->SetPanoramaHAutoScroll(l.Param(2) != 0);
+    QelgMap->SetPanoramaHSpeed(l.Param(3));
+    QelgMap->SetPanoramaVAutoScroll(l.Param(4) != 0);
+    QelgMap->SetPanoramaVSpeed(l.Param(5));
+    QelgMap->SetPanoramaName(l.Text);
+}
+
+void S::ChangeEncounterRate(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (QelgMap) QelgMap->SetEncounterSteps(l.Param(0));
+}
+
+void S::SubstituteTile(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (QelgMap) QelgMap->SubstituteTile(l.Param(0), l.Param(1), l.Param(2));
+}
+
+// ============================================================ destinations
+
+void S::ChangeTeleportTarget(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (!QelgTeleport) return;
+    if (l.Param(0) == 0) QelgTeleport->AddPoint(l.Param(1), l.Param(2), l.Param(3), l.Param(4) != 0, l.Param(5));
+    else QelgTeleport->RemovePoint(l.Param(1));
+}
+
+void S::SetEscapeTarget(TQelgScriptData&, const TQelEventScriptLine& l)
+{
+    if (!QelgTeleport) return;
+    TQelgTeleportItem& point = QelgTeleport->GetEscapePoint();
+    point.MapId = l.Param(0);
+    point.X = l.Param(1);
+    point.Y = l.Param(2);
+    point.SwitchOn = l.Param(3) != 0;
+    point.SwitchId = l.Param(4);
+}
+
 // ============================================================ permissions, menus
 
 void S::AllowTeleport(TQelgScriptData&, const TQelEventScriptLine& l)
@@ -1120,7 +1717,18 @@ void S::OpenMainMenu(TQelgScriptData&, const TQelEventScriptLine&)
 
 // ============================================================ branches
 
-bool S::ConditionHolds(const TQelgScriptData& /*f*/, const TQelEventScriptLine& l)
+namespace {
+
+// Timer 1 (0) or 2 (1) in whole seconds.
+int PartyTimer(int which)
+{
+    if (!QelgPartyInfo) return 0;
+    return which == 0 ? QelgPartyInfo->GetTimer1Seconds() : QelgPartyInfo->GetTimer2Seconds();
+}
+
+}  // namespace
+
+bool S::ConditionHolds(const TQelgScriptData& f, const TQelEventScriptLine& l)
 {
     const int32_t a = l.Param(1), b = l.Param(2);
     switch (l.Param(0)) {
@@ -1138,7 +1746,34 @@ bool S::ConditionHolds(const TQelgScriptData& /*f*/, const TQelEventScriptLine& 
         default: return false;
         }
     }
+    case 2: return b == 0 ? PartyTimer(0) >= a : PartyTimer(0) <= a;
+    case 3: {
+        const int32_t gold = QelgPartyInfo ? QelgPartyInfo->Gold : 0;
+        return b == 0 ? gold >= a : gold <= a;
+    }
+    case 4: return (QelgPartyInfo && QelgPartyInfo->HasItem(a)) == (b == 0);
+    case 5: {
+        TQelgPlayerItem& hero = RequireHero(a);
+        const int32_t c = l.Param(3);
+        switch (b) {
+        case 0: return QelgPartyInfo && QelgPartyInfo->HasMember(a);
+        case 1: return hero.GetName() == l.Text;
+        case 2: return hero.GetLevel() >= c;
+        case 3: return hero.Hp >= c;
+        case 4: return hero.HasSkill(c);
+        case 5: return hero.IsEquipped(c);
+        case 6: return hero.GetCondition(c) > 0;
+        default: return false;
+        }
+    }
+    case 6: {
+        const TQelgCharacter* c = GetCharacter(a, f);
+        return b >= 0 && b <= 3 && c->Facing == b;
+    }
+    case 7: return QelgParty && QelgParty->VehicleKind == a + 1;
+    case 8: return f.ByKey;
     case 9: return SonovarHasMusicLooped();
+    case 10: return b == 0 ? PartyTimer(1) >= a : PartyTimer(1) <= a;
     default: return false;
     }
 }
@@ -1224,7 +1859,17 @@ void S::CallEvent(TQelgScriptData& f, const TQelEventScriptLine& l)
         PushCommonEvent(l.Param(1));
         return;
     }
-    NotAvailable(f, l);
+    const bool direct = l.Param(0) == 1;
+    const int eventId = direct ? OwnOr(l.Param(1), f) : Var(l.Param(1));
+    const int pageId = direct ? l.Param(2) : Var(l.Param(2));
+    if (!QelMap) throw Exception(kMissingEvent);
+    const TQelEventPageItem* page = QelMap->MapEvents.EventById(eventId)->Pages.PageById(pageId);
+    PushScript(page->Script, eventId, false);
+}
+
+void S::EraseEvent(TQelgScriptData& f, const TQelEventScriptLine&)
+{
+    if (f.EventId != 0) RequireEvent(f.EventId).Active = false;
 }
 
 void S::CallCommonEvent(TQelgScriptData&, const TQelEventScriptLine& l) { PushCommonEvent(l.Param(0)); }
@@ -1264,18 +1909,49 @@ namespace {
 
 // The party walker is boarding or leaving a vehicle, or the airship rises
 // or lands.
-bool VehicleBusy() { return false; }
+bool VehicleBusy()
+{
+    if (QelgParty && (QelgParty->Boarding || QelgParty->Leaving)) return true;
+    return QelgAirship && (QelgAirship->Ascent > 0 || QelgAirship->Descent > 0);
+}
 
 }  // namespace
 
-void TQelgScripter::Update()
+template <class F>
+void TQelgBaseScripter::GuardedPass(F pass)
 {
-    if (InPass || (BattleScene && !BattleScene->MayAct)) return;
+    if (InPass) return;
     InPass = true;
     struct TPassEnd {
         bool& flag;
         ~TPassEnd() { flag = false; }
     } passEnd{InPass};
+    pass();
+}
+
+void TQelgScripter::Reset()
+{
+    TQelgBaseScripter::Reset();
+    FramesMapId = -1;
+}
+
+void TQelgScripter::LoadFromStream(TReadStream& s)
+{
+    TQelgBaseScripter::LoadFromStream(s);
+    FramesMapId = -1;
+}
+
+void TQelgScripter::Update()
+{
+    if (BattleScene && !BattleScene->MayAct) return;
+    GuardedPass([this] { MainPass(); });
+}
+
+void TQelgScripter::MainPass()
+{
+    const int32_t mapId = QelgParty ? QelgParty->MapId : 0;
+    if (FramesMapId >= 0 && mapId != FramesMapId) DetachFromMap();
+    FramesMapId = mapId;
     TQelMessageWindow* w = Window();
     for (int budget = CommandBudget;;) {
         // 1. Waits count down one per frame.
@@ -1287,6 +1963,7 @@ void TQelgScripter::Update()
         if (TestPlayMode && platform::keyDown(VK_F10)) {
             if (IsRunning()) {
                 if (w) w->StartClosing();
+                if (QelgParty) QelgParty->EndForcedRoute();
                 EndFrame();
             }
             return;
@@ -1324,7 +2001,27 @@ void TQelgScripter::Update()
     }
 }
 
-void TQelgScripter::StartScripts() {}
+void TQelgScripter::StartScripts()
+{
+    if (QelgCommonEvent)
+        for (TQelgCommonEventItem& e : *QelgCommonEvent)
+            if (e.IsAutoStartReady()) {
+                if (TQelCommonEventItem* record = e.Record()) {
+                    PushScript(record->Script, 0, false);
+                    ClearFace();
+                }
+                break;
+            }
+    if (!QelgMap) return;
+    for (TQelgEventItem& e : QelgMap->Events) {
+        if (!e.StartRequest) continue;
+        e.StartRequest = false;
+        if (!e.Active) continue;
+        if (e.Page) PushScript(e.Page->Script, e.Id, e.StartedByKey);
+        ClearFace();
+        break;
+    }
+}
 
 // ============================================================ parallel pass
 
@@ -1339,6 +2036,11 @@ void TQelgRegularScripter::EndFrame()
 
 void TQelgRegularScripter::Update()
 {
+    GuardedPass([this] { ParallelPass(); });
+}
+
+void TQelgRegularScripter::ParallelPass()
+{
     for (int budget = CommandBudget;;) {
         if (!IsRunning()) return;
         if (WaitCount > 0) {
@@ -1352,6 +2054,7 @@ void TQelgRegularScripter::Update()
         if (KeyTimed) ++ElapsedFrames;
         if (!ExecuteCommand()) return;
         if (!IsRunning()) return;
+        if (const TQelgEventItem* e = FindEvent(TopFrame().EventId); e && !e->Active) return;
         if (SceneId() != 0) return;
         if (Frames.Count() == 1 && TopFrame().LineIndex == 0) return;
         if (--budget == 0) return;

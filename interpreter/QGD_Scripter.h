@@ -128,6 +128,8 @@ public:
     virtual void EndFrame();
     // Parallel interpreters only queue teleports.
     virtual bool IsParallel() const { return false; }
+    // After a teleport this interpreter carried out itself.
+    virtual void TeleportDone() {}
 
     // Reset, then one frame running a copy of the script.
     void Start(int eventId, const TQelEventScriptList& script);
@@ -145,6 +147,8 @@ public:
     // Advances LineIndex to the next line whose indent equals the line's
     // (or to the end of the script).
     void SkipToSameIndent(TQelgScriptData& frame, const TQelEventScriptLine& line);
+    // Every frame loses its event (the map it ran on has gone).
+    void DetachFromMap();
     // The common event as a new frame, under the stack limit.
     void PushCommonEvent(int commonEventId);
     // A new frame on top with a copy of the script.
@@ -183,6 +187,14 @@ protected:
     void ControlTimer(TQelgScriptData& f, const TQelEventScriptLine& l);
     int32_t VariableOperand(const TQelgScriptData& f, const TQelEventScriptLine& l);
     // ---------------------------------------------- gold, items, party, heroes
+    // The action on each hero p0 picks (the party, hero p1, hero var[p1]),
+    // then the field's defeat check.
+    template <class F>
+    void ForEachHero(const TQelEventScriptLine& l, F action);
+    // The same for a two-way command: p2 0 the first action, 1 the second,
+    // any other value neither.
+    template <class G, class L>
+    void ForEachHeroTwoWay(const TQelEventScriptLine& l, G first, L second);
     void ChangeGold(TQelgScriptData& f, const TQelEventScriptLine& l);
     void ChangeItems(TQelgScriptData& f, const TQelEventScriptLine& l);
     void ChangeParty(TQelgScriptData& f, const TQelEventScriptLine& l);
@@ -304,6 +316,13 @@ protected:
     // The inn's stay: the price paid, the party rested.
     void RestAtInn(int price);
 
+    // Set while a pass runs: a pass re-entered from inside a command (the
+    // field's defeat check runs frames of its own) does nothing.
+    bool InPass = false;
+    // Runs `pass` unless a pass of this interpreter is already running.
+    template <class F>
+    void GuardedPass(F pass);
+
 private:
     // Chunk 22 holds the key variable's id as a block: one byte for ids
     // 0..255 (as older saves have it), four little-endian bytes otherwise; a
@@ -316,11 +335,18 @@ public:
     // The main pass; the field scene calls it once per frame.
     void Update();
 
-private:
-    // Set while the pass runs: a pass re-entered from inside a command (the
-    // field's defeat check runs frames of its own) does nothing.
-    bool InPass = false;
+    void Reset() override;
+    void LoadFromStream(TReadStream& s) override;
 
+private:
+    // The party's map when the pass last ran (-1: not known since a reset
+    // or a load). A map change made elsewhere (the field carrying out a
+    // teleport that a parallel process queued, the menu's teleport) detaches
+    // every frame from the map the way a teleport command does.
+    int32_t FramesMapId = -1;
+
+    void TeleportDone() override;
+    void MainPass();
     // Step 4 of the pass: an auto-start common event, then the first live
     // event with a start request.
     void StartScripts();
@@ -333,6 +359,9 @@ public:
     bool IsParallel() const override { return true; }
     // The parallel pass; the owner calls it once per frame.
     void Update();
+
+private:
+    void ParallelPass();
 };
 
 class TQelgBattleScripter : public TQelgBaseScripter {
@@ -346,8 +375,5 @@ public:
     void EndFrame() override;
 };
 
-// The main interpreter. Its owner is the save data; until that exists the
-// main form creates and frees it with these.
+// The main interpreter; owned by the save data.
 extern TQelgScripter* QelgScripter;
-void CreateScripterRecord();
-void FreeScripterRecord();

@@ -227,6 +227,19 @@ TEST_F(Flow, LoopsRepeatAndBreakLeavesAtTheNextLoopEndOfAnyIndent)
     EXPECT_GT(rig.Var(3), 1000);
 }
 
+TEST_F(Flow, ALoopEndReturnsToTheHeadOfItsOwnIndent)
+{
+    // outer { var1 += 1; inner { break }; if var1 >= 3 { break } }
+    Script s;
+    s.Line(12210).Add(1, 1, 1);
+    s.Line(12210, {}, 1).Line(12220, {}, 2).Line(22210, {}, 1);
+    s.Line(12010, {1, 1, 0, 3, 1}, 1).Line(12220, {}, 2).Blk(2).Line(22011, {}, 1);
+    s.Line(22210).Set(2, 1).End();
+    Run(s);
+    EXPECT_EQ(rig.Var(1), 3);
+    EXPECT_EQ(rig.Var(2), 1);
+}
+
 TEST_F(Flow, BreakOutsideALoopStopsOnTheEndOfTheScript)
 {
     Run(Script().Line(12220).Set(1, 1).End());
@@ -446,6 +459,21 @@ TEST_F(Flow, InTestPlayF10EndsOneFramePerFrame)
     testsupport::pushKeyUp(VK_F10);
     testsupport::pumpEvents();
     TestPlayMode = false;
+}
+
+TEST_F(Flow, AnEscapeFromABattleThatEndsTheEventEndsTheFrameAtTheNextStep)
+{
+    for (uint8_t result : {uint8_t(1), uint8_t(0), uint8_t(2)}) {
+        QelgSystem->SetVariable(1, 0);
+        main.Start(0, Script().Line(11410, {0}).Set(1, 1).End().list);
+        main.Update();
+        main.EndOnEscape = true;
+        main.BattleResult = main.TopFrame().BranchTarget(0);
+        main.BattleResult.Write(result);
+        rig.RunMain(main);
+        EXPECT_EQ(rig.Var(1), result == 1 ? 0 : 1) << int(result);
+        EXPECT_FALSE(main.EndOnEscape);
+    }
 }
 
 TEST_F(Flow, EndBattleAndForceFleeDoNothingOutsideABattle)

@@ -3,6 +3,7 @@
 // database, system record), the screen effects and pictures, the message
 // window and pool, a recording field scene and a battle scene, and small
 // scripts written line by line.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,13 @@ public:
     std::vector<std::string> Calls;
     void StartBattle() override { Calls.push_back("StartBattle"); }
     void RestAtInn() override { Calls.push_back("RestAtInn"); }
-    void CheckPartyDefeated() override { Calls.push_back("CheckPartyDefeated"); }
+    void CheckPartyDefeated() override
+    {
+        Calls.push_back("CheckPartyDefeated");
+        if (OnDefeatCheck) OnDefeatCheck();
+    }
+    // Runs inside the defeat check (a nested frame loop of the field).
+    std::function<void()> OnDefeatCheck;
     void QueueTeleport(int mapId, int x, int y, int direction) override
     {
         TQelFieldScene::QueueTeleport(mapId, x, y, direction);
