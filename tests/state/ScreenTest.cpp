@@ -312,6 +312,104 @@ TEST_F(ScreenAnimationTest, ASavedAnimationIsBoundAgainAfterTheLoad)
     EXPECT_FALSE(loaded.AnimationRunning);
 }
 
+TEST_F(ScreenAnimationTest, AnEventTargetMustExistThePartyAndVehiclesAlways)
+{
+    static FakeCharacter event5;
+    ScreenTargetLookup = [](int target) -> TQelgScreenTarget* { return target == 5 ? &event5 : nullptr; };
+    TQelgScreen s;
+    s.PlayAnimation(7, false, 5, false);
+    EXPECT_TRUE(s.AnimationRunning);
+    EXPECT_EQ(s.AnimationTarget, 5);
+    s.Update();
+    EXPECT_EQ(event5.flashStrengths.size(), 1u) << "the live event gets the target flash";
+
+    // A missing event raises the lookup's message and leaves the running
+    // animation as it was, whole screen or not.
+    for (bool wholeScreen : {false, true}) {
+        try {
+            s.PlayAnimation(7, false, 6, wholeScreen);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Event script referenced an event that does not exist.");
+        }
+        EXPECT_EQ(s.AnimationTarget, 5);
+        EXPECT_EQ(s.AnimationCounter, 1);
+    }
+    // The party and the three vehicles need no live map.
+    ScreenTargetLookup = nullptr;
+    EXPECT_THROW(s.PlayAnimation(7, false, 5, false), Exception);
+    for (int target : {kScreenTargetParty, kScreenTargetBoat, kScreenTargetShip, kScreenTargetAirship}) {
+        s.PlayAnimation(7, false, target, false);
+        EXPECT_EQ(s.AnimationTarget, target);
+    }
+}
+
+// Saves can hold any 32-bit value; values far outside what scripts give
+// are bounded as they are read, so the updates and draws work in range.
+TEST_F(ScreenAnimationTest, ExtremeSavedValuesAreBoundedWhenRead)
+{
+    constexpr int kMax = 2147483647;
+    struct Case {
+        int weather, strength;
+    };
+    for (Case c : {Case{TQelgScreen::wtRain, kMax}, Case{TQelgScreen::wtSnow, -kMax}, Case{TQelgScreen::wtFog, kMax},
+                   Case{TQelgScreen::wtSandstorm, 1 << 30}, Case{TQelgScreen::wtSandstorm, -(1 << 30)}}) {
+        TQelgScreen odd;
+        odd.Weather = c.weather;
+        odd.WeatherStrength = c.strength;
+        odd.StartShake(kMax, kMax, kMax, 1);
+        odd.PlayAnimation(7, false, kScreenTargetParty, true);
+        odd.AnimationCounter = kMax;
+        TQelgScreen loaded;
+        loaded.LoadFromBytes(odd.SaveToBytes());
+        loaded.ApplyWeatherPalette();
+        loaded.RebindAnimation();
+        EXPECT_EQ(loaded.WeatherStrength, c.strength > 0 ? 2 : 0) << "strong or weak";
+        const int framesBefore = loaded.ShakeFrames;
+        for (int i = 0; i < 3; ++i) {
+            const int before = loaded.ShakeOffsetX;
+            loaded.Update();
+            EXPECT_LE(std::abs(loaded.ShakeOffsetX - before), 65536);
+            board.Clear();
+            loaded.DrawWeather(board);
+            loaded.DrawAnimation(board);
+        }
+        EXPECT_EQ(loaded.ShakeFrames, framesBefore - 3) << "the shake goes on";
+        EXPECT_GT(loaded.ShakeFrames, 65535);
+        EXPECT_FALSE(loaded.AnimationRunning) << "an animation past its end stops";
+    }
+    // A strong rain from such a save draws particles 1..100.
+    TQelgScreen odd;
+    odd.Weather = TQelgScreen::wtRain;
+    odd.WeatherStrength = kMax;
+    TQelgScreen loaded;
+    loaded.LoadFromBytes(odd.SaveToBytes());
+    KillParticles(loaded);
+    loaded.Particles[100].Life = 12;
+    loaded.Particles[100].X = 100;
+    loaded.Particles[100].Y = 50;
+    board.Clear();
+    loaded.DrawWeather(board);
+    EXPECT_EQ(LitPixels(board), 2 * 24);
+}
+
+TEST_F(ScreenTest, WeatherTypesAboveFourShowNoWeather)
+{
+    for (int type : {5, 6, 100, -1}) {
+        TQelgScreen s;
+        s.SetWeather(type, 2);
+        const auto before = s.Particles;
+        for (int i = 0; i < 30; ++i) s.Update();
+        board.Clear();
+        s.DrawWeather(board);
+        EXPECT_EQ(LitPixels(board), 0) << "type " << type;
+        for (int p = 1; p <= TQelgScreen::ParticleCount; ++p) {
+            ASSERT_EQ(s.Particles[size_t(p)].Life, before[size_t(p)].Life) << "type " << type;
+            ASSERT_EQ(s.Particles[size_t(p)].X, before[size_t(p)].X) << "type " << type;
+        }
+    }
+}
+
 TEST_F(ScreenTest, TheDropSheetHoldsTheStreakAndTheFlake)
 {
     TQelgScreen s;
