@@ -12,12 +12,14 @@
 #include "platform/Resources.h"
 #include "platform/Timers.h"
 #include "state/QGD_System.h"
+#include "tests/scenes/SceneTestRig.h"
 #include "tests/support/BoardImage.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/KeyPress.h"
 #include "tests/support/MinimalGame.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualTime.h"
+#include "tools/kit/ImageFiles.h"
 
 namespace {
 
@@ -173,6 +175,37 @@ TEST_F(TitleTest, TheCommandWindowIsPlacedByTheTitleSetting)
         EXPECT_TRUE(w.IsOpen()) << c.second;
         EXPECT_EQ(w.Cursor, 0) << c.second;
         EXPECT_FALSE(TitleScene->ContinueEnabled);
+    }
+}
+
+// The three commands are written straight into the open window: each line
+// shows its word in its colour (Continue disabled without a saved game).
+TEST_F(TitleTest, TheCommandWindowShowsAllThreeWords)
+{
+    {
+        TQelDatabaseRoot root;
+        QelSystem->SystemGraphic = "RigSkin";
+        QelVocabulary->NewGame = "New Game";
+        QelVocabulary->Continue = "Continue";
+        QelVocabulary->Shutdown = "Shutdown";
+        TWriteStream s;
+        root.SaveToStream(s);
+        platform::writeFileAtomic(folder.path() + "Velmor.qdb", s.Data());
+    }
+    tools::writeImageFile(folder.write("System/RigSkin.png"), tools::encodePng8(scenetest::RigSystemGraphic()));
+    GameSession game(folder.path(), {"PLOWSKAR", "HideTitle", "Window"});
+    game.runFrames(3);
+    const TQelWindow& w = TitleScene->CommandWindow;
+    ASSERT_TRUE(w.IsOpen());
+    const TNimbraBoard& screen = *game.board();
+    // Rig colour c is index 10 + c; the disabled colour is 3.
+    const uint16_t colours[3] = {scenetest::RigRgb565(10), scenetest::RigRgb565(13), scenetest::RigRgb565(10)};
+    for (int line = 0; line < 3; ++line) {
+        int ink = 0;
+        const int top = w.Y + 8 + 16 * line + 2;
+        for (int y = top; y < top + 13; ++y)
+            for (int x = w.X + 8; x < w.X + 8 + 6 * 8 + 1; ++x) ink += screen.Pixel(x, y) == colours[line];
+        EXPECT_GT(ink, 30) << "line " << line;
     }
 }
 
