@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Keys.h"
+#include "platform/Random.h"
 #include "platform/Timers.h"
 #include "tests/scenes/SceneTestRig.h"
 #include "tests/support/BoardImage.h"
@@ -19,7 +21,7 @@ namespace {
 
 using scenetest::SceneRig;
 
-enum class Picture { Stripes, Rings, Coordinates };
+enum class Picture { Stripes, Rings, Coordinates, MarkedCoordinates };
 
 // RGB565 pixel of a test picture at (x, y).
 uint16_t PicturePixel(Picture p, int x, int y)
@@ -33,6 +35,8 @@ uint16_t PicturePixel(Picture p, int x, int y)
     }
     case Picture::Coordinates:  // every 2x2 cell tells where it lies
         return uint16_t((x / 2) | ((y / 2) << 8));
+    case Picture::MarkedCoordinates:  // the same, told apart by the top bit
+        return uint16_t((x / 2) | ((y / 2) << 8) | 0x8000);
     }
     return 0;
 }
@@ -79,6 +83,32 @@ private:
         if (frames.empty() || frames.back() != now) frames.push_back(std::move(now));
     }
     TNimbraBoard& board_;
+    platform::TimerId timer_;
+};
+
+// The screen as it stands in each frame wait of an effect, by step: the
+// picture of step i is the one seen in the i-th wait.
+class StepRecorder {
+public:
+    explicit StepRecorder(SceneRig& rig) : rig_(rig), start_(rig.mark())
+    {
+        timer_ = platform::startTimer(1, [this] { sample(); });
+    }
+    ~StepRecorder() { platform::stopTimer(timer_); }
+    // Step -> screen pixels; the first sight of each step.
+    std::map<int, std::vector<uint16_t>> steps;
+
+private:
+    void sample()
+    {
+        const int step = rig_.framesSince(start_);
+        if (steps.count(step)) return;
+        std::vector<uint16_t> now(320 * 240);
+        for (int y = 0; y < 240; ++y) std::copy_n(rig_.screen().GetScanLine(y), 320, now.begin() + y * 320);
+        steps.emplace(step, std::move(now));
+    }
+    SceneRig& rig_;
+    SceneRig::FrameMark start_;
     platform::TimerId timer_;
 };
 
@@ -276,6 +306,126 @@ TEST_F(Transitions, PressesDuringATransitionAreDropped)
         testsupport::pushKeyUp(VK_ESCAPE);
         testsupport::pumpEvents();
         rig.input->Update();
+    }
+}
+
+// The screen in the middle of a transition, pixel by pixel, against the
+// picture the transition's rule gives for that step; old and new are two
+// pictures in which every 2x2 cell tells where it came from.
+TEST_F(Transitions, MidTransitionPicturesFollowTheirRules)
+{
+    const auto oldAt = [](int x, int y) { return PicturePixel(Picture::Coordinates, x, y); };
+    const auto newAt = [](int x, int y) { return PicturePixel(Picture::MarkedCoordinates, x, y); };
+    const auto black = [](int, int) { return uint16_t(0); };
+    using Pixel = std::function<uint16_t(int, int)>;
+    struct Case {
+        const char* name;
+        uint8_t type;
+        bool show;
+        // The expected screen at step i, from the old and the new picture.
+        std::function<uint16_t(int i, int x, int y, const Pixel& o, const Pixel& n)> rule;
+    };
+    const Case cases[] = {
+        // Blinds: band k gets one more row every 5 steps, from its bottom
+        // row up when showing, from its top row down when erasing.
+        {"blinds show", 4, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) { return y % 8 >= 7 - i / 5 ? n(x, y) : o(x, y); }},
+        {"blinds erase", 4, false,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) { return y % 8 <= i / 5 ? n(x, y) : o(x, y); }},
+        // Vertical split: the new halves close in from the top and the
+        // bottom; erasing, the old halves move apart from the middle.
+        {"split show", 13, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             if (y < 3 * i) return n(x, y + 120 - 3 * i);
+             if (y >= 240 - 3 * i) return n(x, y - (240 - 3 * i) + 120);
+             return o(x, y);
+         }},
+        {"split erase", 13, false,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             if (y < 120 - 3 * i) return o(x, y + 3 * i);
+             if (y >= 120 + 3 * i) return o(x, y - 3 * i);
+             return n(x, y);
+         }},
+        // The horizontal split, the same with columns.
+        {"columns show", 14, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             if (x < 4 * i) return n(x + 160 - 4 * i, y);
+             if (x >= 320 - 4 * i) return n(x - (320 - 4 * i) + 160, y);
+             return o(x, y);
+         }},
+        {"columns erase", 14, false,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             if (x < 160 - 4 * i) return o(x + 4 * i, y);
+             if (x >= 160 + 4 * i) return o(x - 4 * i, y);
+             return n(x, y);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.picture = Picture::Coordinates;
+        rig.screen().Brightness = 100;
+        scene.Draw();
+        if (c.show) scene.picture = Picture::MarkedCoordinates;
+        rig.draw->ResetTiming();
+        StepRecorder recorder(rig);
+        if (c.show) scene.ShowScreen(c.type);
+        else scene.EraseScreen(c.type);
+        const Pixel& n = c.show ? Pixel(newAt) : Pixel(black);
+        for (int i : {0, 4, 5, 12, 20, 27, 39, 40}) {
+            ASSERT_TRUE(recorder.steps.count(i)) << "step " << i;
+            const std::vector<uint16_t>& f = recorder.steps[i];
+            int wrong = 0, firstX = -1, firstY = -1;
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x)
+                    if (f[size_t(y * 320 + x)] != c.rule(i, x, y, oldAt, n) && wrong++ == 0) {
+                        firstX = x;
+                        firstY = y;
+                    }
+            EXPECT_EQ(wrong, 0) << "step " << i << ", first at " << firstX << "," << firstY;
+        }
+    }
+}
+
+// Each mosaic frame has blocks of its size shifted by a phase drawn anew for
+// the frame: Random(size) + size div 2.
+TEST_F(Transitions, MosaicFramesTakeARandomPhaseEach)
+{
+    const auto oldAt = [](int x, int y) { return PicturePixel(Picture::Coordinates, x, y); };
+    const auto newAt = [](int x, int y) { return PicturePixel(Picture::MarkedCoordinates, x, y); };
+    for (bool showing : {true, false}) {
+        SCOPED_TRACE(showing ? "show" : "erase");
+        const uint32_t seed = showing ? 77 : 78;
+        // The phases the transition will draw, step by step.
+        testsupport::seedRandom(seed);
+        std::vector<int> phase;
+        for (int i = 0; i < 41; ++i) {
+            const int size = showing ? 41 - i : i + 1;
+            phase.push_back(::Random(size) + size / 2);
+        }
+        scene.picture = Picture::Coordinates;
+        rig.screen().Brightness = 100;
+        scene.Draw();
+        if (showing) scene.picture = Picture::MarkedCoordinates;
+        rig.draw->ResetTiming();
+        testsupport::seedRandom(seed);
+        StepRecorder recorder(rig);
+        if (showing) scene.ShowScreen(17);
+        else scene.EraseScreen(17);
+        const auto& from = showing ? newAt : oldAt;
+        std::set<int> offsets;
+        for (int i = 0; i < 41; ++i) {
+            ASSERT_TRUE(recorder.steps.count(i)) << "step " << i;
+            const std::vector<uint16_t>& f = recorder.steps[i];
+            const int size = showing ? 41 - i : i + 1;
+            const int p = phase[size_t(i)];
+            offsets.insert(p - size / 2);
+            auto source = [&](int v, int limit) { return std::clamp(((v + p) / size) * size - size / 2, 0, limit); };
+            int wrong = 0;
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x) wrong += f[size_t(y * 320 + x)] != from(source(x, 319), source(y, 239));
+            EXPECT_EQ(wrong, 0) << "step " << i << " (block size " << size << ", phase " << p << ")";
+        }
+        EXPECT_GT(offsets.size(), 5u) << "the phases differ from frame to frame";
     }
 }
 
