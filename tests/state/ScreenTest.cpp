@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <set>
-#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "database/QD_Resource.h"
 #include "platform/Files.h"
 #include "platform/Random.h"
+#include "tests/state/ScreenBlend.h"
 #include "tests/support/BoardImage.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/RecordChunks.h"
@@ -26,6 +25,9 @@
 #include "tools/kit/ImageFiles.h"
 
 namespace {
+
+using screentest::Blended;
+using screentest::kGround;
 
 using testsupport::Chunk;
 using testsupport::ChunksOf;
@@ -603,27 +605,7 @@ TEST_F(ScreenTest, DeadParticlesAreBornByTheirKindsRule)
     }
 }
 
-// The colour of a pixel of colour `src` drawn at `opacity` over `dst`, by the
-// board's own blit.
-uint16_t Blended(uint16_t dst, uint16_t src, int opacity)
-{
-    static std::map<std::tuple<uint16_t, uint16_t, int>, uint16_t> known;
-    const auto key = std::make_tuple(dst, src, opacity);
-    if (auto it = known.find(key); it != known.end()) return it->second;
-    TNimbraBoard b;
-    b.SetSize(1, 1);
-    b.SetPixel(0, 0, dst);
-    TNimbraSheet dot;
-    dot.SetSize(1, 1);
-    dot.SetPaletteEntry(1, uint8_t((src >> 11) << 3), uint8_t(((src >> 5) & 63) << 2), uint8_t((src & 31) << 3));
-    dot.UpdateColorTable();
-    dot.GetScanLine(0)[0] = 1;
-    dot.Opacity = opacity;
-    b.DrawSheet(0, 0, dot, Bounds(0, 0, 1, 1));
-    return known[key] = b.Pixel(0, 0);
-}
 
-constexpr uint16_t kGround = 0x2945;  // the board's colour under the weather
 
 TEST_F(ScreenTest, RainAndSnowFadeWithTheirLifeByStrength)
 {
