@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -309,29 +312,105 @@ TEST_F(Transitions, PressesDuringATransitionAreDropped)
     }
 }
 
-// The screen in the middle of a transition, pixel by pixel, against the
-// picture the transition's rule gives for that step; old and new are two
-// pictures in which every 2x2 cell tells where it came from.
-TEST_F(Transitions, MidTransitionPicturesFollowTheirRules)
+// Mid-transition pictures: old and new are two pictures in which every 2x2
+// cell tells where it came from; each case gives the screen its rule makes
+// at step i.
+using Pixel = std::function<uint16_t(int, int)>;
+using Rule = std::function<uint16_t(int i, int x, int y, const Pixel& o, const Pixel& n)>;
+struct StepCase {
+    const char* name;
+    uint8_t type;
+    bool show;
+    Rule rule;
+};
+// The seed the random-block orders are drawn with.
+constexpr uint32_t kSeed = 515;
+
+const std::vector<StepCase>& StepCases()
 {
-    const auto oldAt = [](int x, int y) { return PicturePixel(Picture::Coordinates, x, y); };
-    const auto newAt = [](int x, int y) { return PicturePixel(Picture::MarkedCoordinates, x, y); };
-    const auto black = [](int, int) { return uint16_t(0); };
-    using Pixel = std::function<uint16_t(int, int)>;
-    struct Case {
-        const char* name;
-        uint8_t type;
-        bool show;
-        // The expected screen at step i, from the old and the new picture.
-        std::function<uint16_t(int i, int x, int y, const Pixel& o, const Pixel& n)> rule;
+    // For the kinds that copy strips of new in every step: whether one of the
+    // strips of steps 0..i, starting at first + j * step and `length` long,
+    // holds v.
+    auto stripsHold = [](int i, int v, int first, int step, int length) {
+        for (int j = 0; j <= i; ++j)
+            if (v >= first + j * step && v < first + j * step + length) return true;
+        return false;
     };
-    const Case cases[] = {
+    // The random-block kinds: the order in which the 4x4 blocks are copied,
+    // drawn as the transition draws it, and the step each block comes in.
+    auto blockSteps = [](int type) {
+        testsupport::seedRandom(kSeed);
+        std::vector<int> order(4800);
+        if (type == 1) {
+            for (int p = 0; p < 4800; ++p) order[size_t(p)] = p;
+            for (int p = 0; p < 4800; ++p) std::swap(order[size_t(p)], order[size_t(::Random(4800))]);
+        } else {
+            for (int p = 0; p < 4800; ++p) order[size_t(p)] = type == 2 ? p : 4799 - p;
+            for (int p = 800; p <= 3999; ++p) std::swap(order[size_t(p)], order[size_t(p - 800 + ::Random(1600))]);
+        }
+        std::vector<int> stepOf(4800);
+        for (int e = 0; e < 4800; ++e) stepOf[size_t(order[size_t(e)])] = e / 120;
+        return stepOf;
+    };
+    auto blocks = [](std::vector<int> stepOf) -> Rule {
+        return [stepOf](int i, int x, int y, const Pixel& o, const Pixel& n) {
+            return stepOf[size_t(y / 4 * 80 + x / 4)] <= i ? n(x, y) : o(x, y);
+        };
+    };
+    // The wave of a board at `step`: row y shifted left by
+    // d = Trunc(SinByte((y * 256 div 32 + step * 16) mod 256) * 2 * step),
+    // black where nothing comes in.
+    auto wave = [](const Pixel& from, int step, int x, int y) {
+        const int d = int(std::trunc(SinByte(uint8_t((y * 256 / 32 + step * 16) % 256)) * 2 * step));
+        return x + d >= 0 && x + d < 320 ? from(x + d, y) : uint16_t(0);
+    };
+    static const std::vector<StepCase> cases = {
+        {"random blocks", 1, true, blocks(blockSteps(1))},
+        {"blocks in reading order", 2, true, blocks(blockSteps(2))},
+        {"blocks in reverse order", 3, false, blocks(blockSteps(3))},
         // Blinds: band k gets one more row every 5 steps, from its bottom
         // row up when showing, from its top row down when erasing.
         {"blinds show", 4, true,
          [](int i, int x, int y, const Pixel& o, const Pixel& n) { return y % 8 >= 7 - i / 5 ? n(x, y) : o(x, y); }},
         {"blinds erase", 4, false,
          [](int i, int x, int y, const Pixel& o, const Pixel& n) { return y % 8 <= i / 5 ? n(x, y) : o(x, y); }},
+        {"strips", 5, true,
+         [=](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             const bool in = stripsHold(i, y, 0, 6, 3) || stripsHold(i, y, 237, -6, 3);
+             return in ? n(x, y) : o(x, y);
+         }},
+        {"columns", 6, false,
+         [=](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             const bool in = stripsHold(i, x, 0, 8, 4) || stripsHold(i, x, 316, -8, 4);
+             return in ? n(x, y) : o(x, y);
+         }},
+        {"edges inward", 7, true,
+         [=](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             const bool in = stripsHold(i, y, 0, 3, 3) || stripsHold(i, y, 240, -3, 3) ||
+                             stripsHold(i, x, 0, 4, 4) || stripsHold(i, x, 320, -4, 4);
+             return in ? n(x, y) : o(x, y);
+         }},
+        {"centre outward", 8, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             const bool in = x >= 160 - 4 * i && x < 160 + 4 * i && y >= 120 - 3 * i && y < 120 + 3 * i;
+             return in ? n(x, y) : o(x, y);
+         }},
+        {"up", 9, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             return y < 240 - 6 * i ? o(x, y + 6 * i) : n(x, y - 240 + 6 * i);
+         }},
+        {"down", 10, false,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             return y < 6 * i ? n(x, y - 6 * i + 240) : o(x, y - 6 * i);
+         }},
+        {"left", 11, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             return x < 320 - 8 * i ? o(x + 8 * i, y) : n(x - 320 + 8 * i, y);
+         }},
+        {"right", 12, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             return x < 8 * i ? n(x - 8 * i + 320, y) : o(x - 8 * i, y);
+         }},
         // Vertical split: the new halves close in from the top and the
         // bottom; erasing, the old halves move apart from the middle.
         {"split show", 13, true,
@@ -359,32 +438,70 @@ TEST_F(Transitions, MidTransitionPicturesFollowTheirRules)
              if (x >= 160 + 4 * i) return o(x - 4 * i, y);
              return n(x, y);
          }},
+        // Four-way split: the quarters of new come in from the corners; of
+        // old, go out to them.
+        {"quarters show", 15, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             const bool left = x < 4 * i, right = x >= 320 - 4 * i, top = y < 3 * i, bottom = y >= 240 - 3 * i;
+             const int sx = left ? x + 160 - 4 * i : x - (320 - 4 * i) + 160;
+             const int sy = top ? y + 120 - 3 * i : y - (240 - 3 * i) + 120;
+             return (left || right) && (top || bottom) ? n(sx, sy) : o(x, y);
+         }},
+        {"quarters erase", 15, false,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             const bool left = x < 160 - 4 * i, right = x >= 160 + 4 * i, top = y < 120 - 3 * i,
+                        bottom = y >= 120 + 3 * i;
+             const int sx = left ? x + 4 * i : x - 4 * i;
+             const int sy = top ? y + 3 * i : y - 3 * i;
+             return (left || right) && (top || bottom) ? o(sx, sy) : n(x, y);
+         }},
+        {"wave show", 18, true, [=](int i, int x, int y, const Pixel&, const Pixel& n) { return wave(n, 41 - i, x, y); }},
+        {"wave erase", 18, false, [=](int i, int x, int y, const Pixel& o, const Pixel&) { return wave(o, i + 1, x, y); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        scene.picture = Picture::Coordinates;
-        rig.screen().Brightness = 100;
-        scene.Draw();
-        if (c.show) scene.picture = Picture::MarkedCoordinates;
-        rig.draw->ResetTiming();
-        StepRecorder recorder(rig);
-        if (c.show) scene.ShowScreen(c.type);
-        else scene.EraseScreen(c.type);
-        const Pixel& n = c.show ? Pixel(newAt) : Pixel(black);
-        for (int i : {0, 4, 5, 12, 20, 27, 39, 40}) {
-            ASSERT_TRUE(recorder.steps.count(i)) << "step " << i;
-            const std::vector<uint16_t>& f = recorder.steps[i];
-            int wrong = 0, firstX = -1, firstY = -1;
-            for (int y = 0; y < 240; ++y)
-                for (int x = 0; x < 320; ++x)
-                    if (f[size_t(y * 320 + x)] != c.rule(i, x, y, oldAt, n) && wrong++ == 0) {
-                        firstX = x;
-                        firstY = y;
-                    }
-            EXPECT_EQ(wrong, 0) << "step " << i << ", first at " << firstX << "," << firstY;
-        }
+    return cases;
+}
+
+class TransitionSteps : public Transitions, public ::testing::WithParamInterface<size_t> {};
+
+// The screen in the middle of a transition, pixel by pixel, against the
+// picture the transition's rule gives for that step.
+TEST_P(TransitionSteps, MidTransitionPicturesFollowTheirRules)
+{
+    const StepCase& c = StepCases()[GetParam()];
+    const Pixel oldAt = [](int x, int y) { return PicturePixel(Picture::Coordinates, x, y); };
+    const Pixel newAt = [](int x, int y) { return PicturePixel(Picture::MarkedCoordinates, x, y); };
+    const Pixel black = [](int, int) { return uint16_t(0); };
+    scene.picture = Picture::Coordinates;
+    rig.screen().Brightness = 100;
+    scene.Draw();
+    if (c.show) scene.picture = Picture::MarkedCoordinates;
+    rig.draw->ResetTiming();
+    testsupport::seedRandom(kSeed);
+    StepRecorder recorder(rig);
+    if (c.show) scene.ShowScreen(c.type);
+    else scene.EraseScreen(c.type);
+    const Pixel& n = c.show ? newAt : black;
+    for (int i = 0; i <= 40; ++i) {
+        ASSERT_TRUE(recorder.steps.count(i)) << "step " << i;
+        const std::vector<uint16_t>& f = recorder.steps[i];
+        int wrong = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (f[size_t(y * 320 + x)] != c.rule(i, x, y, oldAt, n) && wrong++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+        EXPECT_EQ(wrong, 0) << "step " << i << ", first at " << firstX << "," << firstY;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TransitionSteps, ::testing::Range(size_t(0), StepCases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = StepCases()[info.param].name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 // Each mosaic frame has blocks of its size shifted by a phase drawn anew for
 // the frame: Random(size) + size div 2.
