@@ -41,7 +41,7 @@ std::vector<int> IdsOf(const std::vector<uint8_t>& bytes)
 
 constexpr uint16_t kBlack = 0;
 
-uint16_t scenetestRgb565(int r, int g, int b) { return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
+uint16_t Rgb565(int r, int g, int b) { return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
 
 int LitPixels(const TNimbraBoard& board)
 {
@@ -254,21 +254,28 @@ TEST_F(ScreenAnimationTest, IsDrawnOnTheTargetByItsAnchorOrOnTheScreen)
 {
     TQelAnimationItem& a = *table.FindById(7);
     struct Case {
-        int scope, anchor, centreX, centreY;
+        int scope, anchor, shake, centreX, centreY;
     };
-    for (Case c : {Case{0, 0, 100, 126}, Case{0, 1, 100, 138}, Case{0, 2, 100, 150}, Case{1, 0, 160, 120}}) {
+    for (Case c : {Case{0, 0, 0, 100, 126}, Case{0, 1, 0, 100, 138}, Case{0, 2, 0, 100, 150},
+                   Case{1, 0, 0, 160, 120}, Case{1, 0, 7, 167, 120}, Case{0, 2, -5, 95, 150}}) {
+        SCOPED_TRACE(testing::Message() << c.scope << "/" << c.anchor << "/" << c.shake);
         a.Scope = uint8_t(c.scope);
         a.Anchor = uint8_t(c.anchor);
         TQelgScreen s;
         s.PlayAnimation(7, false, kScreenTargetParty, false);
         s.Update();
+        s.ShakeOffsetX = c.shake;
         board.Clear();
         s.DrawAnimation(board);
-        // The 96x96 white cell is centred on the point.
-        EXPECT_NE(board.Pixel(c.centreX, c.centreY - 47), kBlack) << c.scope << "/" << c.anchor;
-        EXPECT_EQ(board.Pixel(c.centreX, c.centreY - 49), kBlack) << c.scope << "/" << c.anchor;
+        // The 96x96 white cell is centred on the point, moved by the shake.
+        EXPECT_NE(board.Pixel(c.centreX, c.centreY - 47), kBlack);
+        EXPECT_EQ(board.Pixel(c.centreX, c.centreY - 49), kBlack);
         EXPECT_NE(board.Pixel(c.centreX, c.centreY + 47), kBlack);
         EXPECT_EQ(board.Pixel(c.centreX, c.centreY + 49), kBlack);
+        EXPECT_NE(board.Pixel(c.centreX - 47, c.centreY), kBlack);
+        EXPECT_EQ(board.Pixel(c.centreX - 49, c.centreY), kBlack);
+        EXPECT_NE(board.Pixel(c.centreX + 47, c.centreY), kBlack);
+        EXPECT_EQ(board.Pixel(c.centreX + 49, c.centreY), kBlack);
     }
     // Over the whole screen: the frame is tiled every 320x160 pixels from
     // the weather field's corner.
@@ -661,7 +668,7 @@ TEST_F(ScreenTest, FogLayersDriftAtTheirOpacitiesPixelByPixel)
             const int col = ((x % 16) + 16) % 16, row = ((y % 16) + 16) % 16;
             const int index = s.NoiseSheet.GetScanLine(row)[col];
             const uint8_t v = index == 1 ? 255 : index == 2 ? 240 : 230;
-            return scenetestRgb565(v, v, v);
+            return Rgb565(v, v, v);
         };
         int wrong = 0;
         for (int y = 0; y < 240; ++y)
@@ -673,6 +680,63 @@ TEST_F(ScreenTest, FogLayersDriftAtTheirOpacitiesPixelByPixel)
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(s.Particles[1].X, c1);
         EXPECT_EQ(s.Particles[2].X, c2);
+    }
+}
+
+// After the layers, each sand grain is a 1x2 dot of colour 4 + (its number
+// mod 4) at opacity Min(255, alpha), moved by the shake.
+TEST_F(ScreenTest, SandGrainsAreDotsOfTheirColourAtTheirAlpha)
+{
+    struct Case {
+        int grain, alpha, shake;
+        uint16_t colour;  // the sandstorm's colours 4 to 7
+    };
+    for (Case c : {Case{4, 180, 0, Rgb565(255, 255, 240)}, Case{5, 100, 0, Rgb565(255, 255, 32)},
+                   Case{6, 300, 4, Rgb565(255, 180, 32)}, Case{7, 255, 0, Rgb565(255, 32, 32)}}) {
+        SCOPED_TRACE(c.grain);
+        TQelgScreen s;
+        s.SetWeather(TQelgScreen::wtSandstorm, 2);
+        s.ShakeOffsetX = c.shake;
+        KillParticles(s);
+        TNimbraBoard without;
+        without.SetSize(320, 240);
+        for (TNimbraBoard* b : {&without, &board}) {
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x) b->SetPixel(x, y, kGround);
+            s.Particles[1].X = s.Particles[2].X = 0;  // the same fog both times
+            s.Particles[size_t(c.grain)] = TQelgWeatherParticle{10, b == &board ? 50 : -100, 60, c.alpha};
+            s.DrawWeather(*b);
+        }
+        const int x = 50 + c.shake;
+        for (int y : {60, 61})
+            EXPECT_EQ(board.Pixel(x, y), Blended(without.Pixel(x, y), c.colour, std::min(c.alpha, 255))) << y;
+        EXPECT_EQ(board.Pixel(x, 62), without.Pixel(x, 62));
+        EXPECT_EQ(board.Pixel(x + 1, 60), without.Pixel(x + 1, 60));
+    }
+}
+
+// The weather takes the screen's tone and flash: a full snowflake shows the
+// white of the drop sheet toned and blended as the screen is.
+TEST_F(ScreenTest, TheWeatherIsTonedAndFlashedWithTheScreen)
+{
+    struct Case {
+        int red, green, blue, saturation, flashRed, flashStrength;
+    };
+    for (Case c : {Case{50, 100, 100, 100, 0, 0}, Case{100, 20, 100, 0, 0, 0}, Case{100, 100, 100, 100, 31, 16}}) {
+        TQelgScreen s;
+        s.SetWeather(TQelgScreen::wtSnow, 2);
+        s.StartTint(c.red, c.green, c.blue, c.saturation, 0);
+        s.StartFlash(c.flashRed, 0, 0, c.flashStrength, 10, 0);
+        KillParticles(s);
+        s.Particles[1] = TQelgWeatherParticle{30, 100, 50, 0};  // 30 x 9: opaque
+        board.Clear();
+        s.DrawWeather(board);
+        TNimbraSheet white;
+        white.SetSize(1, 1);
+        white.SetPaletteEntry(1, 255, 255, 255);
+        white.ColorControl1.SetAll(c.red, c.green, c.blue, c.saturation, c.flashRed, 0, 0, c.flashStrength, true);
+        EXPECT_EQ(board.Pixel(100, 50), white.ColorTable[1]) << c.red << "/" << c.green << "/" << c.flashStrength;
+        EXPECT_NE(white.ColorTable[1], 0xFFFF);
     }
 }
 
