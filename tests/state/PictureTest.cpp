@@ -334,6 +334,42 @@ TEST_F(PictureTest, TheWaverDrawsWithItsAmplitudePhaseAndZoom)
     }
 }
 
+// Without an effect a picture whose angle is a whole turn is drawn zoomed;
+// a finishing rotation (effect 0, angle not 0) and a rotation are drawn
+// turned by Round(angle) mod 256 about the centre; all at the shaken place.
+TEST_F(PictureTest, TurnedPicturesAreDrawnRotatedByTheirRoundedAngle)
+{
+    TQelgScreen screen;
+    TQelgScreen* const previous = QelgScreen;
+    QelgScreen = &screen;
+    struct Case {
+        int effect;
+        double angle;
+        int turned;  // -1: drawn zoomed, not turned
+        double zoom;
+    };
+    for (Case c : {Case{0, 0, -1, 100}, Case{0, 256, -1, 150}, Case{0, 64.4, 64, 100}, Case{1, 320.5, 64, 120},
+                   Case{1, 31.5, 32, 100}, Case{1, 0, 0, 100}}) {
+        SCOPED_TRACE(testing::Message() << c.effect << "/" << c.angle);
+        screen.ShakeOffsetX = 4;
+        screen.ShakeOffsetY = -3;
+        TQelgPictureItem& p = *pictures.PictureById(8);
+        p.Show("Wide", 150, 110, false, c.zoom, 0, 0, false, 100, 100, 100, 100, c.effect, 2);
+        p.Angle = c.angle;
+        board.Clear();
+        p.Draw(board);
+        TNimbraBoard want;
+        want.SetSize(320, 240);
+        TNimbraSheet& sheet = p.TopSheet;
+        if (c.turned < 0)
+            want.DrawSheetZoomed(154, 107, sheet, sheet.GetBoundsRect(), 20, 10, c.zoom / 100);
+        else
+            want.DrawSheetRotated(154, 107, sheet, sheet.GetBoundsRect(), 20, 10, uint8_t(c.turned), c.zoom / 100);
+        EXPECT_EQ(testsupport::frameHash(board), testsupport::frameHash(want));
+    }
+    QelgScreen = previous;
+}
+
 TEST_F(PictureTest, HigherNumbersDrawOverLowerAndTheScreenShakesAndFlashesThem)
 {
     TQelgPictureItem& low = Show(1, "Wide", 100, 100);
