@@ -136,7 +136,10 @@ double threadCpuSeconds()
 void mixOneSecond(std::vector<float>& out)
 {
     platform::AudioDevice& dev = platform::AudioDevice::instance();
-    for (int done = 0; done < kRate; done += kBuffer) dev.mix(out.data(), kBuffer);
+    for (int done = 0; done < kRate; done += kBuffer) {
+        dev.mix(out.data(), kBuffer);
+        platform::softLimit(out.data(), out.size());  // as the device callback does
+    }
     benchmark::DoNotOptimize(out.data());
 }
 

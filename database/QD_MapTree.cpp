@@ -148,7 +148,7 @@ TQelMapTreeEntry* TQelMapTreeList::InheritedEntry(int mapId, TQelInherited what)
     for (int steps = 0; e && steps < Count(); ++steps) {
         if (settingOf(*e, what) != 0) return e;
         if (e->ParentId == 0) break;
-        e = FindById(e->ParentId);
+        e = EntryById(e->ParentId);  // a parent that names no entry raises
     }
     return nullptr;
 }

@@ -135,8 +135,9 @@ public:
     TQelMapTreeEntry* EntryAt(int index) const;
 
     // The first entry from the map up through its parents whose setting is
-    // not 0, or nullptr (nor is one found for a map without entry). The walk
-    // takes at most as many steps as there are entries, so a loop of parents
+    // not 0, or nullptr (nor is one found for a map without entry). A parent
+    // id that names no entry raises the map lookup's message. The walk takes
+    // at most as many steps as there are entries, so a loop of parents
     // cannot hang it.
     TQelMapTreeEntry* InheritedEntry(int mapId, TQelInherited what) const;
     // The inherited permission: true when allowed, false when forbidden,

@@ -14,26 +14,61 @@ platform::Registry ProductRegistry;
 
 namespace {
 
-// The spellings of a name worth trying: the bytes as stored, then the name
-// read as CP932 and written in UTF-8 when that differs.
-std::vector<std::string> nameVariants(const std::string& name)
+// One spelling of a name: its parts and how they compare with names on disk.
+struct Spelling {
+    std::vector<std::string> parts;
+    platform::NameFold fold;
+};
+
+// The spellings of a name worth trying: the CP932 bytes as stored, then the
+// same text in UTF-8 (as a modern tool unpacks the game) when that differs.
+std::vector<Spelling> spellingsOf(std::vector<std::string> parts)
 {
-    std::vector<std::string> v{name};
-    std::string utf8 = platform::cp932ToUtf8(name);
-    if (utf8 != name && utf8.find('?') == std::string::npos) v.push_back(utf8);
-    return v;
+    std::vector<Spelling> out;
+    std::vector<std::string> utf8;
+    bool differs = false, convertible = true;
+    for (const std::string& p : parts) {
+        utf8.push_back(platform::cp932ToUtf8(p));
+        differs = differs || utf8.back() != p;
+        convertible = convertible && utf8.back().find('?') == std::string::npos;
+    }
+    out.push_back({std::move(parts), platform::NameFold::Cp932});
+    if (differs && convertible) out.push_back({std::move(utf8), platform::NameFold::Ascii});
+    return out;
 }
 
-// The first existing file `base` + folder + "/" + name + "." + ext over the
-// extensions in order; "" when none.
-std::string findIn(const std::string& base, const std::string& folder, const std::vector<std::string>& names,
-                   TExtensionList extensions)
+// The real path of folder `dir` (ending in '/') + the parts, each matched by
+// the folder lookup: folders on the way, and a file at the end when `file`.
+std::string walk(std::string dir, const std::vector<std::string>& parts, std::string_view extension, bool file,
+                 platform::NameFold fold)
 {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        std::string want = parts[i];
+        if (last && !extension.empty()) want.append(".").append(extension);
+        const platform::EntryKind kind = last && file ? platform::EntryKind::File : platform::EntryKind::Folder;
+        std::string entry = platform::findFolderEntry(dir, want, kind, fold);
+        if (entry.empty()) return {};
+        dir += entry;
+        if (!(last && file)) dir += '/';
+    }
+    return dir;
+}
+
+// The first existing file of the name in `root` + folder over the
+// extensions in order (each in every spelling); "" when none.
+std::string findIn(const std::string& root, const std::vector<std::string>& folder,
+                   const std::vector<Spelling>& spellings, TExtensionList extensions)
+{
+    std::string base = platform::resolvePath(root);
+    if (base.empty()) return {};
+    base = AddTrailingBackslash(base);
+    std::string dir = walk(base, folder, {}, false, platform::NameFold::Ascii);
+    if (dir.empty()) return {};
     for (std::string_view ext : extensions)
-        for (const std::string& n : names) {
-            std::string candidate = base + folder + "/" + n + "." + std::string(ext);
-            std::string real = platform::resolvePath(candidate);
-            if (!real.empty() && platform::fileExists(real)) return real;
+        for (const Spelling& s : spellings) {
+            std::string found = walk(dir, s.parts, ext, true, s.fold);
+            if (!found.empty()) return found;
         }
     return {};
 }
@@ -45,24 +80,21 @@ void OpenProductRegistry() { ProductRegistry.create(); }
 std::string FindResourceFile(const std::string& name, const std::string& folder, TExtensionList extensions)
 {
     if (name.empty()) return {};
-    std::string contained = platform::containedName(name);
     // A name that would leave its folder (absolute, a drive, "..") is not
-    // looked up, and it does not come back bare either: a loader would open
-    // that bare name as it stands. The empty path fails to load.
-    if (contained.empty() || !platform::isContainedName(folder)) return {};
-    std::vector<std::string> names = nameVariants(contained);
+    // looked up.
+    std::vector<std::string> parts = platform::containedNameParts(name);
+    std::vector<std::string> folderParts = platform::containedNameParts(folder);
+    if (parts.empty() || folderParts.empty()) return {};
+    const std::vector<Spelling> spellings = spellingsOf(std::move(parts));
     if (!GameFolder.empty()) {
-        std::string found = findIn(AddTrailingBackslash(GameFolder), folder, names, extensions);
+        std::string found = findIn(GameFolder, folderParts, spellings, extensions);
         if (!found.empty()) return found;
     }
-    // Without a package there is nothing more to try: a relative candidate
-    // would be looked up in the working folder, outside the game's folders.
+    // The package is asked for only now. Without one there is nothing more
+    // to try: a name is never looked for in the working folder.
     std::string package = GetRuntimePackagePath();
-    if (!package.empty()) {
-        std::string found = findIn(package, folder, names, extensions);
-        if (!found.empty()) return found;
-    }
-    return name;
+    if (!package.empty()) return findIn(package, folderParts, spellings, extensions);
+    return {};
 }
 
 std::string GetRuntimePackagePath()

@@ -31,12 +31,19 @@ using TExtensionList = std::span<const std::string_view>;
 // Program start: creates the product settings file, empty, when missing.
 void OpenProductRegistry();
 
-// The path of `name` in `folder` (e.g. "Picture") with the first extension
-// of the list that exists, first under GameFolder, then under the runtime
-// package; the bare name when none exists (the load that follows fails), ""
-// for an empty name. Names match without regard to case, '\' means '/', and
-// a CP932 name is also tried in UTF-8. A name that would leave its folder
-// (absolute, with ':' or climbing out with "..") is never looked up and gives "".
+// The one place that decides which file a name from game data stands for:
+// the real path of `name` in `folder` (e.g. "Picture") with the first
+// extension of the list that exists, first under GameFolder, then under the
+// runtime package; "" when there is none, for an empty name, and for a name
+// that would leave its folder (absolute, with ':' or climbing out with "..").
+// Every loader of images, music, sounds and movies takes its file from here
+// and treats "" as not found, so a name that matches nothing is never opened
+// as it stands (relative to the working folder).
+//
+// The name is CP932 text: only '/' and a '\' that is not the trail byte of a
+// double-byte character separate folders. A file on disk may carry the name
+// in those bytes or in UTF-8; either is found, ASCII letters without regard
+// to case. Folder listings are kept between lookups (see findFolderEntry).
 std::string FindResourceFile(const std::string& name, const std::string& folder, TExtensionList extensions);
 
 // The runtime-package folder with a trailing '/', or "": the registered

@@ -6,8 +6,8 @@
 #include "database/QD_Resource.h"
 #include "graphics/PictureLookup.h"
 #include "media/Sonovar.h"
-#include "platform/Files.h"
 #include "platform/IntMath.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -61,9 +61,9 @@ void TQelAnimationGraphic::LoadSheet(const std::string& name)
     MirroredSheet.Clear();
     if (!Animation) return;
     try {
-        Sheet.LoadFromFile(FindImageFile(name, folder), true);
+        LoadPictureFile(Sheet, name, folder);
     } catch (...) {
-        Sheet.Clear();
+        Sheet.Clear();  // nothing half-read stays behind
         throw;
     }
     BuildMirror(cellSize(Animation->LargeCells));
@@ -166,16 +166,17 @@ std::vector<TQelAnimationSoundCall> TQelAnimationGraphic::TimingSounds(int frame
     std::vector<TQelAnimationSoundCall> calls;
     if (!Animation) return calls;
     for (const TQelSound* s : Animation->TimingSoundsAt(frameIndex))
-        calls.push_back({FindResourceFile(s->FileName, "Sound", SoundExtensions), s->Volume, s->Tempo, s->Balance});
+        calls.push_back({s->FileName, FindResourceFile(s->FileName, "Sound", SoundExtensions), s->Volume, s->Tempo,
+                         s->Balance});
     return calls;
 }
 
 void TQelAnimationGraphic::PlayTimingSounds(int frameIndex) const
 {
     for (const TQelAnimationSoundCall& c : TimingSounds(frameIndex)) {
-        // The audio interface skips what it cannot play without a word; a
-        // missing file is worth saying.
-        if (!platform::fileExists(c.Path)) std::fprintf(stderr, "Sound file not found: %s\n", c.Path.c_str());
-        SonovarPlaySound(c.Path, c.Volume, c.Tempo, c.Balance);
+        // A name that matches no file plays nothing; that is worth saying.
+        if (!c.Path.empty()) SonovarPlaySound(c.Path, c.Volume, c.Tempo, c.Balance);
+        else if (!c.Name.empty())
+            std::fprintf(stderr, "Sound file not found: %s\n", platform::cp932ToUtf8(c.Name).c_str());
     }
 }

@@ -18,8 +18,10 @@ inline constexpr int kGameFramesPerAnimationFrame = 2;
 // The animation frame shown after `gameFrames` frames of playing.
 constexpr int AnimationFrameAfter(int gameFrames) { return gameFrames / kGameFramesPerAnimationFrame; }
 
-// One sound a frame's timings ask for: the resolved file and its settings.
+// One sound a frame's timings ask for: its name, the file found for it (""
+// when none is) and its settings.
 struct TQelAnimationSoundCall {
+    std::string Name;
     std::string Path;
     int Volume = 100;
     int Tempo = 100;

@@ -58,30 +58,13 @@ TQelSystemGraphic::TQelSystemGraphic() : FGlyphSource(std::make_unique<TQelFontG
 
 TQelSystemGraphic::~TQelSystemGraphic() = default;
 
-namespace {
-
-// The file of a picture named by the game; a name that may not be looked up
-// clears the sheet before the error goes out, as a failed load does.
-std::string PicturePath(const std::string& name, const std::string& folder, TNimbraSheet& sheet)
-{
-    try {
-        return FindImageFile(name, folder);
-    } catch (...) {
-        sheet.Clear();
-        throw;
-    }
-}
-
-}  // namespace
-
 void TQelSystemGraphic::Load(const std::string& systemName, const std::string& system2Name,
                              const std::string& frameName)
 {
-    SystemSheet.LoadFromFileAt(PicturePath(systemName, "System", SystemSheet), Point(0, 0), true);
-    std::string system2 = PicturePath(system2Name, "System2", System2Sheet);
-    System2Sheet.LoadFromFileAt(system2, Point(0, 0), true);
-    GaugeStripSheet.LoadFromFileAt(system2, Point(0, 64), true);
-    FrameSheet.LoadFromFileAt(PicturePath(frameName, "Frame", FrameSheet), Point(0, 0), true);
+    LoadPictureFile(SystemSheet, systemName, "System");
+    LoadPictureFile(System2Sheet, system2Name, "System2");
+    LoadPictureFile(GaugeStripSheet, system2Name, "System2", Point(0, 64));
+    LoadPictureFile(FrameSheet, frameName, "Frame");
 }
 
 void TQelSystemGraphic::SetFontKind(int kind) { FontKind = kind; }

@@ -5,11 +5,20 @@
 
 std::string FindImageFile(const std::string& name, const std::string& folder)
 {
+    if (name.empty()) return {};
     std::string path = FindResourceFile(name, folder, ImageExtensions);
-    // Nothing found comes back as the bare name (or "" for a name that may
-    // not be looked up): either way it is not opened relative to whatever
-    // the working folder happens to be.
-    if (!name.empty() && (path.empty() || path == name))
-        throw EFOpenError("Cannot open file \"" + name + "\". No such file or directory");
+    if (path.empty()) throw EFOpenError("Cannot open file \"" + name + "\". No such file or directory");
     return path;
+}
+
+void LoadPictureFile(TNimbraSheet& sheet, const std::string& name, const std::string& folder, TPoint source)
+{
+    std::string path;
+    try {
+        path = FindImageFile(name, folder);
+    } catch (...) {
+        sheet.Clear();
+        throw;
+    }
+    sheet.LoadFromFileAt(path, source, true);
 }

@@ -39,7 +39,10 @@ std::string LowerExtension(const std::string& path)
 
 std::string ExpandFileName(const std::string& path)
 {
-    std::filesystem::path p(platform::toSlashes(path));
+    // A path that names a file as it stands keeps its bytes: a name found on
+    // disk may hold a raw '\' (the trail byte of a CP932 character).
+    std::error_code exists;
+    std::filesystem::path p(std::filesystem::exists(path, exists) ? path : platform::toSlashes(path));
     if (p.is_relative()) {
         std::error_code ec;
         std::filesystem::path cwd = std::filesystem::current_path(ec);

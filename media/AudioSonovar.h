@@ -68,5 +68,6 @@ private:
 };
 
 // The path made absolute (from the working folder) with "." and ".."
-// steps resolved and '\' read as '/'.
+// steps resolved and '\' read as '/' (unless the path names a file as it
+// stands).
 std::string ExpandFileName(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "media/WavePlayer.h"
 #include "platform/AudioDevice.h"
@@ -50,7 +51,10 @@ void TMP3Player::Play(const std::string& fileName)
     ApplyBalance();
     ApplyTempo();
     UpdateVolume();
-    mixer().play(Stream, false);
+    // The stream goes back to its start on the audio thread, without a gap.
+    mixer().play(Stream, true);
+    SongName = fileName;
+    FailureReported = false;
     Playing = true;
 }
 
@@ -66,10 +70,19 @@ void TMP3Player::Stop()
 
 void TMP3Player::CheckCompletion()
 {
-    if (Stream == 0 || !Playing || !mixer().hasEnded(Stream)) return;
-    mixer().setPosition(Stream, 0);
-    mixer().play(Stream, false);
-    Looped = true;
+    if (Stream == 0 || !Playing) return;
+    // A stream that cannot go back to its start has ended for good; that
+    // too is the end of the song.
+    if (mixer().loopCount(Stream) > 0 || mixer().hasEnded(Stream)) Looped = true;
+    // Damage the decoder cannot get past silences the song where it is;
+    // that is not its end.
+    if (!FailureReported) {
+        const std::string why = mixer().failure(Stream);
+        if (!why.empty()) {
+            FailureReported = true;
+            std::fprintf(stderr, "The MP3 music %s stopped: %s\n", SongName.c_str(), why.c_str());
+        }
+    }
 }
 
 void TMP3Player::FadeIn(uint32_t ms)

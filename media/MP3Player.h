@@ -1,9 +1,11 @@
 // The MP3 player: one song at a time, decoded into a stream voice of the
-// audio device's mixer and repeated endlessly. When the stream has played to
-// its end, the player's 50 ms main-thread timer rewinds it and starts it
-// again, and records that the music has looped. Volume, balance, tempo (the
-// playback rate, which also changes the pitch) and fades as for the other
-// music players.
+// audio device's mixer and repeated endlessly: the voice goes back to the
+// start of the stream on the audio thread, without a gap, and the player's
+// 50 ms main-thread timer records that the music has looped. A stream the
+// decoder cannot get past stops sounding there (said once on standard
+// error); that is not the song's end. Volume, balance, tempo (the playback
+// rate, which also changes the pitch) and fades as for the other music
+// players.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +36,7 @@ public:
     // Seconds into the song (only asked while Playing).
     double Position() const;
     void UpdateVolume();
-    // The timer's check: a song that has played to its end restarts from 0.
+    // The timer's check: Looped once the song has gone back to its start.
     void CheckCompletion();
 
     // The mixer's stream voice of the current song (0 when none).
@@ -57,5 +59,7 @@ private:
 
     platform::Mixer::VoiceId Stream = 0;
     int StreamRate = 44100;
+    std::string SongName;
+    bool FailureReported = false;
     platform::TimerId Timer = 0;
 };

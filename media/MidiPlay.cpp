@@ -172,18 +172,23 @@ void Merge(ParsedSong& song, std::vector<TrackCursor>& tracks)
         std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> next;
         for (size_t i = 0; i < tracks.size(); ++i)
             if (tracks[i].Remaining > 0) next.push({tracks[i].Time, i});
+        // The merged list is in tick order, so the events at or after the
+        // newest tick are those of that tick: the earliest of them is the
+        // first event added at it.
+        int firstAtLastTick = 0;
         while (!next.empty()) {
             size_t i = next.top().second;
             next.pop();
             if (song.Events.Count() >= TMidiEventList::MaxCount) throw EInvalidMidiFile();
             TMidiEvent ev = ReadEvent(tracks[i]);
             if (tracks[i].Remaining > 0) next.push({tracks[i].Time, i});
+            const int count = song.Events.Count();
+            const bool sameTick = count > 0 && song.Events.Get(count - 1)->Tick == ev.Tick;
             if (IsController(ev.ShortMsg, 111)) {
                 song.LoopTick = ev.Tick;
-                int index = song.Events.Count();
-                while (index > 0 && song.Events.Get(index - 1)->Tick >= song.LoopTick) --index;
-                song.LoopIndex = index;
+                song.LoopIndex = sameTick ? firstAtLastTick : count;
             }
+            if (!sameTick) firstAtLastTick = count;
             if (!ev.Data.empty() && ev.Data[0] == 0xF0) {
                 ev.SysExIndex = static_cast<int32_t>(song.SysExList.size());
                 song.SysExList.push_back(TMidiSysEx{ev.Data});

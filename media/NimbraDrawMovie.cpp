@@ -1,8 +1,9 @@
 // Movie playback of the display component. A movie is decoded on the main
-// thread inside its own loop: each picture, scaled to the movie rectangle,
-// is drawn over the game screen and presented with it (so it is doubled
-// exactly when the board is), and its sound plays through a stream voice of
-// the mixer. The loop handles window messages between pictures (the display
+// thread inside its own loop: each picture is made at the size of the
+// movie's video window (the movie rectangle, doubled when the board is shown
+// 640 wide) and shown over the game screen at that size, at full
+// resolution, like a video window over the panel; its sound plays through a
+// stream voice of the mixer, on the movie's own time stamps. The loop handles window messages between pictures (the display
 // keys work: F12 unwinds it, F4 and F5 place it again) and blocks on events
 // while the application is inactive, the movie paused.
 #include <algorithm>
@@ -24,8 +25,7 @@
 struct TNimbraMovieGraph {
     std::unique_ptr<platform::MovieDecoder> Decoder;
     platform::Mixer::VoiceId Voice = 0;
-    std::vector<uint16_t> SavedBoard;  // the game screen under the movie
-    bool BoardSaved = false;
+    platform::MovieFrame Shown;  // the picture on the screen
     bool ReleaseAfterMovie = false;  // movies were switched off during one
     // Movie time 0 on the program clock, moved on by every pause.
     uint64_t StartUs = 0;
@@ -111,40 +111,17 @@ std::string allowedMovieFile(const std::string& fileName, const std::vector<std:
 }
 
 int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 int32_t wrapMul2(int32_t a) { return static_cast<int32_t>(static_cast<uint32_t>(a) * 2u); }
 
-// Draws the picture at the top-left corner of the movie rectangle, clipped
-// to the board.
-void drawPicture(TNimbraBoard& board, const TRect& at, const platform::MovieDecoder& decoder,
-                 const platform::MovieFrame& frame)
+// Shows the picture with its top-left corner at the video window's.
+void showPicture(TNimbraDraw& draw, const platform::MovieFrame& frame)
 {
-    int w = decoder.width(), h = decoder.height();
-    if (w <= 0 || h <= 0 || frame.pixels.size() != size_t(w) * h) return;
-    int64_t left = std::max<int64_t>(at.Left, 0), right = std::min<int64_t>(int64_t(at.Left) + w, board.Width());
-    int64_t top = std::max<int64_t>(at.Top, 0), bottom = std::min<int64_t>(int64_t(at.Top) + h, board.Height());
-    if (left >= right || top >= bottom) return;
-    for (int64_t y = top; y < bottom; ++y) {
-        const uint16_t* src = frame.pixels.data() + (y - at.Top) * w + (left - at.Left);
-        std::copy(src, src + (right - left), board.GetScanLine(int(y)) + left);
-    }
-}
-
-void saveBoard(TNimbraMovieGraph& graph, const TNimbraBoard* board)
-{
-    if (!board || board->Pitch <= 0) return;
-    const uint16_t* p = board->GetTopRow();
-    graph.SavedBoard.assign(p, p + size_t(board->Height()) * (board->Pitch / 2));
-    graph.BoardSaved = true;
-}
-
-void restoreBoard(TNimbraMovieGraph& graph, TNimbraBoard* board)
-{
-    if (!graph.BoardSaved || !board) return;
-    if (graph.SavedBoard.size() == size_t(board->Height()) * (board->Pitch / 2))
-        std::copy(graph.SavedBoard.begin(), graph.SavedBoard.end(), board->GetTopRow());
-    graph.BoardSaved = false;
-    graph.SavedBoard.clear();
+    if (!draw.Form) return;
+    platform::Window& window = draw.Form->Window;
+    if (frame.pixels.empty()) window.clearOverlay();
+    else window.setOverlay(frame.pixels.data(), frame.width, frame.height, draw.MovieWindowRect.Left, draw.MovieWindowRect.Top);
 }
 
 }  // namespace
@@ -169,8 +146,8 @@ void TNimbraDraw::ReleaseMovieGraph()
 
 void TNimbraDraw::PlaceMovieWindow()
 {
-    int32_t w = wrapAdd(MovieRect.Right, -MovieRect.Left);
-    int32_t h = wrapAdd(MovieRect.Bottom, -MovieRect.Top);
+    int32_t w = wrapSub(MovieRect.Right, MovieRect.Left);
+    int32_t h = wrapSub(MovieRect.Bottom, MovieRect.Top);
     if (DestRect.Right - DestRect.Left == 640) {
         int32_t left = wrapAdd(DestRect.Left, wrapMul2(MovieRect.Left));
         int32_t top = wrapAdd(DestRect.Top, wrapMul2(MovieRect.Top));
@@ -180,8 +157,16 @@ void TNimbraDraw::PlaceMovieWindow()
         int32_t top = wrapAdd(DestRect.Top, MovieRect.Top);
         MovieWindowRect = Rect(left, top, wrapAdd(left, w), wrapAdd(top, h));
     }
+    if (!MovieGraph) return;
+    // Pictures are made at the window's size from now on.
+    if (MovieGraph->Decoder)
+        MovieGraph->Decoder->setPictureSize(wrapSub(MovieWindowRect.Right, MovieWindowRect.Left),
+                                            wrapSub(MovieWindowRect.Bottom, MovieWindowRect.Top));
     // The picture shows again at its new place.
-    if (MoviePlaying) Present();
+    if (MoviePlaying) {
+        showPicture(*this, MovieGraph->Shown);
+        Present();
+    }
 }
 
 void TNimbraDraw::MovieBeforeModeChange()
@@ -215,7 +200,8 @@ void TNimbraDraw::PlayMovie(const std::string& fileName, int x, int y, int width
             graph.Pauses = 0;
             draw.MovieRect = Rect(0, 0, 0, 0);
             draw.PlaceMovieWindow();
-            restoreBoard(graph, draw.Board());
+            graph.Shown = platform::MovieFrame{};
+            if (draw.Form) draw.Form->Window.clearOverlay();
             try {
                 draw.Present();
             } catch (...) {
@@ -227,18 +213,19 @@ void TNimbraDraw::PlayMovie(const std::string& fileName, int x, int y, int width
     } cleanup{*this, *graph};
 
     MovieRect = Rect(x, y, wrapAdd(x, width), wrapAdd(y, height));
+    PlaceMovieWindow();
 
     std::string path = allowedMovieFile(fileName, MovieFolders);
     if (path.empty()) raiseNotFound();
     platform::AudioDevice& device = platform::AudioDevice::instance();
     int rate = device.open() ? device.sampleRate() : 0;
     std::string error;
-    graph->Decoder = platform::MovieDecoder::open(path, width, height, rate, error);
+    graph->Decoder = platform::MovieDecoder::open(path, wrapSub(MovieWindowRect.Right, MovieWindowRect.Left),
+                                                  wrapSub(MovieWindowRect.Bottom, MovieWindowRect.Top), rate, error);
     if (!graph->Decoder) throw EDirectShowError(error);
     platform::MovieDecoder& decoder = *graph->Decoder;
     if (auto sound = decoder.takeSoundSource()) graph->Voice = TNimbraMovieGraph::Mixer().createStreamVoice(std::move(sound));
 
-    saveBoard(*graph, Board());
     // The first picture (and the sound before it) is ready before the clock starts.
     decoder.fill(0);
     PlaceMovieWindow();
@@ -262,17 +249,18 @@ void TNimbraDraw::PlayMovie(const std::string& fileName, int x, int y, int width
         int64_t now = graph->TimeUs();
         decoder.fill(now);
         if (decoder.hasFrame()) {
-            const platform::MovieFrame& frame = decoder.frame();
-            if (frame.dueUs > now) {
-                platform::waitUntil(graph->ProgramUs(frame.dueUs));
+            int64_t due = decoder.frameDueUs();
+            if (due > now) {
+                platform::waitUntil(graph->ProgramUs(due));
                 continue;
             }
             // Far behind (a slow machine): pictures are skipped, a few at a time.
-            if (now - frame.dueUs > 100000 && dropped < 10) {
+            if (now - due > 100000 && dropped < 10) {
                 ++dropped;
             } else {
                 dropped = 0;
-                if (TNimbraBoard* board = Board()) drawPicture(*board, MovieRect, decoder, frame);
+                graph->Shown = decoder.frame();
+                showPicture(*this, graph->Shown);
                 Present();
             }
             decoder.popFrame();

@@ -141,6 +141,8 @@ private:
         else
             unsupportedPng();
         if (interlace != 0) unsupportedPng();
+        // The format has no empty images: a side of 0 is a damaged header.
+        if (width == 0 || height == 0) invalidPng();
         Bitmap.SetFormat(width, height, bits);  // capped: EOutOfMemory beyond
         BytesPerPixel = size_t(bits / 8);
         Rows = height;

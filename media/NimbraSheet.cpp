@@ -531,6 +531,8 @@ namespace {
 
 constexpr bool LittleEndian = std::endian::native == std::endian::little;
 
+bool plainBlits = false;
+
 inline uint64_t load8(const uint8_t* s)
 {
     uint64_t x;
@@ -548,7 +550,7 @@ inline uint64_t look4(const uint16_t* t, uint32_t x)
 inline void lookRow(uint16_t* d, const uint8_t* s, int n, const uint16_t* t)
 {
     int i = 0;
-    if constexpr (LittleEndian) {
+    if (LittleEndian && !plainBlits) {
         for (; i + 8 <= n; i += 8) {
             const uint64_t x = load8(s + i);
             const uint64_t lo = look4(t, uint32_t(x)), hi = look4(t, uint32_t(x >> 32));
@@ -640,7 +642,7 @@ constexpr int WideRowMinimum = 32;
 inline int startWide(uint16_t* d, const uint8_t* s, int n, const uint16_t* t, int mode, uint16_t a = 0,
                      uint16_t b = 0)
 {
-    if (!HaveWideRows || n < WideRowMinimum || !wideRowsUsable()) return 0;
+    if (!HaveWideRows || plainBlits || n < WideRowMinimum || !wideRowsUsable()) return 0;
     return wideRow(d, s, n, t, mode, a, b);
 }
 
@@ -659,7 +661,7 @@ struct KeyedPainter {
     {
         int i = startWide(d, s, n, t, 1);
         // Runs of eight clear or eight solid pixels are common in sprites.
-        for (; i + 8 <= n; i += 8) {
+        for (; !plainBlits && i + 8 <= n; i += 8) {
             const uint64_t x = load8(s + i);
             if (x == 0) continue;
             if (LittleEndian && noZeroByte(x)) {
@@ -835,9 +837,9 @@ __attribute__((target("avx512f,avx512bw"))) int wideWalk(uint32_t* at, int n, in
     }
     return k;
 }
+#pragma GCC diagnostic pop
 #else
 int wideWalk(uint32_t*, int, int, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
-#pragma GCC diagnostic pop
 #endif
 
 // Reads the sheet pixels of a run of the walk, which the caller knows to
@@ -852,7 +854,7 @@ struct WalkSource {
     {
         // Sheets are at most NimbraMaxImageBytes, so offsets fit 32 bits.
         uint32_t* o = at.data();
-        int k = HaveWideRows && n >= 16 && wideRowsUsable() ? wideWalk(o, n, pitch, u, v, du, dv) : 0;
+        int k = HaveWideRows && !plainBlits && n >= 16 && wideRowsUsable() ? wideWalk(o, n, pitch, u, v, du, dv) : 0;
         u += uint32_t(k) * du;
         v += uint32_t(k) * dv;
         for (; k < n; ++k) {
@@ -873,6 +875,9 @@ struct WalkSource {
 };
 
 }  // namespace
+
+void SetNimbraBlitPath(NimbraBlitPath path) { plainBlits = path == NimbraBlitPath::Plain; }
+NimbraBlitPath GetNimbraBlitPath() { return plainBlits ? NimbraBlitPath::Plain : NimbraBlitPath::Fast; }
 
 void TNimbraBoard::SetSize(int width, int height)
 {
@@ -975,7 +980,7 @@ void TNimbraBoard::StretchDrawSheet(const TRect& dest, TNimbraSheet& sheet, cons
         for (int j = 0; j < dh; ++j) {
             const int64_t r = S.Top + div64((int64_t(dy) + j - D.Top) * S.Height(), D.Height());
             const int row = int(std::clamp<int64_t>(r, 0, sheet.Height - 1));
-            if (row != gatheredRow) {
+            if (row != gatheredRow || plainBlits) {
                 const uint8_t* s = sheet.GetScanLine(row);
                 for (int i = 0; i < dw; ++i) gathered[size_t(i)] = s[columns[size_t(i)]];
                 gatheredRow = row;
@@ -1042,11 +1047,21 @@ void TNimbraBoard::DrawSheetRotated(int x, int y, TNimbraSheet& sheet, const TRe
             const double ry = double(r) - y;
             const uint32_t u = truncFixed(((lx * c + ry * s) / z + S.Left + px) * 65536);
             const uint32_t v = truncFixed(((-s * lx + ry * c) / z + S.Top + py) * 65536);
+            uint16_t* d = GetScanLine(r) + left;
+            if (plainBlits) {
+                // Every pixel of the row tested on its own.
+                uint32_t pu = u, pv = v;
+                for (int i = 0; i < n; ++i, pu += du, pv += dv) {
+                    const int column = int(pu >> 16), row = int(pv >> 16);
+                    if (column >= inside.Left && column < inside.Right && row >= inside.Top && row < inside.Bottom)
+                        paint.row(d + i, sheet.GetScanLine(row) + column, 1);
+                }
+                continue;
+            }
             walkU.spans(u, n, uRuns);
             if (uRuns.empty()) continue;
             walkV.spans(v, n, vRuns);
             intersectSpans(uRuns, vRuns, runs);
-            uint16_t* d = GetScanLine(r) + left;
             for (const Span& run : runs) {
                 const int count = run.last - run.first;
                 const uint32_t k = uint32_t(run.first);
@@ -1090,7 +1105,7 @@ void TNimbraBoard::DrawSheetWave(int x, int y, TNimbraSheet& sheet, const TRect&
     const int64_t mapFirst = std::max<int64_t>(0, -(left + reach));
     const int64_t mapLast = std::min<int64_t>(drawnWidth, FWidth - left + reach);
     std::vector<int> columns;
-    if (mapLast > mapFirst && mapLast - mapFirst <= (int64_t(1) << 16)) {
+    if (!plainBlits && mapLast > mapFirst && mapLast - mapFirst <= (int64_t(1) << 16)) {
         columns.resize(size_t(mapLast - mapFirst));
         for (int64_t i = mapFirst; i < mapLast; ++i) columns[size_t(i - mapFirst)] = column(i);
     }

@@ -142,6 +142,15 @@ void LoadImageFile(TNimbraBitmap& bitmap, const std::string& fileName);
 // The same on the bytes of a file.
 void LoadImageBytes(TNimbraBitmap& bitmap, std::span<const uint8_t> data);
 
+// How the sheet blits run: their fast paths (vector rows of 32 pixels where
+// the processor has them, eight pixels a word elsewhere, worked-out runs of
+// the rotated walk) or the plain pixel-by-pixel loops. Both draw the same
+// pixels; the plain path is there so that tests check either on any
+// machine. Fast unless set.
+enum class NimbraBlitPath { Fast, Plain };
+void SetNimbraBlitPath(NimbraBlitPath path);
+NimbraBlitPath GetNimbraBlitPath();
+
 // A 16-bit RGB565 drawing surface (red in bits 11-15, green 5-10, blue 0-4).
 // Rows are stored top down; row y starts Pitch bytes after row y - 1.
 class TNimbraBoard {

@@ -142,7 +142,7 @@ void AudioDevice::callback(void* self, unsigned char* stream, int len)
     float* out = reinterpret_cast<float*>(stream);
     int frames = len / int(2 * sizeof(float));
     device->mix(out, frames);
-    for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    softLimit(out, size_t(frames) * 2);
 }
 
 }  // namespace platform

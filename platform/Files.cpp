@@ -6,24 +6,33 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/SysUtils.h"
+#include "platform/Text.h"
 
 namespace platform {
 namespace {
 
 unsigned char lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
-bool equalsNoCase(std::string_view a, std::string_view b)
+std::string lowerAsciiText(std::string_view s)
 {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string folded(std::string_view s, NameFold fold)
+{
+    return fold == NameFold::Cp932 ? lowerCp932(s) : lowerAsciiText(s);
 }
 
 bool statPath(const std::string& p, struct stat* st) { return ::stat(p.c_str(), st) == 0; }
@@ -34,27 +43,109 @@ bool isDir(const std::string& p)
     return statPath(p, &st) && S_ISDIR(st.st_mode);
 }
 
-// The entry of folder `dir` ("" for the working folder) named `part` without
-// regard to case: the smallest match in byte order, a folder first when
-// `wantDir`; "" when none.
-std::string findEntry(const std::string& dir, std::string_view part, bool wantDir)
+int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// A folder modified less than this long before its listing was read may
+// change again without its modification time showing it (file systems keep
+// that time in steps of up to two seconds), so such a listing is read again
+// at the next lookup instead of being kept.
+constexpr int64_t kUnsettledNs = int64_t(2) * 1000000000 + 100000000;
+
+// The names of one folder, sorted, with an index by folded name for each
+// way of comparing.
+struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t mtimeNs = 0;
+    bool settled = false;
+    std::vector<std::string> names;
+    std::vector<unsigned char> types;  // DT_* of each name
+    std::unordered_map<std::string, std::vector<uint32_t>> byFold[2];
+};
+
+std::mutex listingsMutex;
+std::unordered_map<std::string, Listing> listings;
+std::atomic<uint64_t> listingReads{0};
+// So many folders are kept at most; beyond that the lot is dropped and
+// filled again by the lookups that follow.
+constexpr size_t kMaxListings = 512;
+
+bool readListing(const std::string& dir, const struct stat& st, Listing& out)
 {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return {};
-    std::vector<std::string> matches;
-    while (dirent* e = ::readdir(d))
-        if (equalsNoCase(e->d_name, part)) matches.emplace_back(e->d_name);
+    if (!d) return false;
+    ++listingReads;
+    std::vector<std::pair<std::string, unsigned char>> entries;
+    while (dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        entries.emplace_back(e->d_name, e->d_type);
+    }
     ::closedir(d);
-    std::sort(matches.begin(), matches.end());
-    if (wantDir)
-        for (const std::string& m : matches)
-            if (isDir(dir + m)) return m;
-    return matches.empty() ? std::string() : matches.front();
+    std::sort(entries.begin(), entries.end());
+    out = Listing{};
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.mtimeNs = nanoseconds(st.st_mtim);
+    out.settled = nanoseconds(now) - out.mtimeNs > kUnsettledNs;
+    out.names.reserve(entries.size());
+    for (auto& [name, type] : entries) {
+        const uint32_t index = static_cast<uint32_t>(out.names.size());
+        out.byFold[0][lowerAsciiText(name)].push_back(index);
+        out.byFold[1][lowerCp932(name)].push_back(index);
+        out.names.push_back(std::move(name));
+        out.types.push_back(type);
+    }
+    return true;
+}
+
+bool hasKind(const std::string& dir, const std::string& name, unsigned char type, EntryKind kind)
+{
+    if (kind == EntryKind::Any) return true;
+    if (type == DT_DIR) return kind == EntryKind::Folder;
+    if (type == DT_REG) return kind == EntryKind::File;
+    // A link or a file system that does not say: ask the entry itself.
+    struct stat st;
+    if (!statPath(dir + (dir.empty() || dir.back() == '/' ? "" : "/") + name, &st)) return false;
+    return kind == EntryKind::Folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
 }
 
 std::string errnoText(int err) { return std::strerror(err); }
 
 }  // namespace
+
+std::string findFolderEntry(std::string_view folderIn, std::string_view name, EntryKind kind, NameFold fold)
+{
+    if (name.empty()) return {};
+    const std::string folder(folderIn);
+    struct stat st;
+    if (!statPath(folder.empty() ? "." : folder, &st) || !S_ISDIR(st.st_mode)) return {};
+    std::vector<std::pair<std::string, unsigned char>> matches;
+    {
+        std::lock_guard<std::mutex> lock(listingsMutex);
+        auto it = listings.find(folder);
+        if (it == listings.end() || !it->second.settled || it->second.device != st.st_dev ||
+            it->second.inode != st.st_ino || it->second.mtimeNs != nanoseconds(st.st_mtim)) {
+            if (it == listings.end() && listings.size() >= kMaxListings) listings.clear();
+            Listing fresh;
+            if (!readListing(folder, st, fresh)) return {};
+            it = listings.insert_or_assign(folder, std::move(fresh)).first;
+        }
+        const Listing& l = it->second;
+        const auto& index = l.byFold[fold == NameFold::Cp932 ? 1 : 0];
+        auto found = index.find(folded(name, fold));
+        if (found == index.end()) return {};
+        for (uint32_t i : found->second) matches.emplace_back(l.names[i], l.types[i]);
+    }
+    for (const auto& [entry, type] : matches)
+        if (entry == name && hasKind(folder, entry, type, kind)) return entry;
+    for (const auto& [entry, type] : matches)
+        if (hasKind(folder, entry, type, kind)) return entry;
+    return {};
+}
+
+uint64_t folderListingReads() { return listingReads.load(); }
 
 std::string toSlashes(std::string_view pathIn)
 {
@@ -65,12 +156,14 @@ std::string toSlashes(std::string_view pathIn)
 
 std::string resolvePath(std::string_view pathIn)
 {
-    std::string path = toSlashes(pathIn);
-    if (path.empty()) return {};
+    if (pathIn.empty()) return {};
     struct stat st;
+    if (statPath(std::string(pathIn), &st)) return std::string(pathIn);
+    std::string path = toSlashes(pathIn);
     if (statPath(path, &st)) return path;
 
-    // Walk the components, matching each without regard to case.
+    // Walk the components, matching each without regard to case; a folder
+    // where more components follow.
     std::string cur = path[0] == '/' ? "/" : "";
     size_t pos = path[0] == '/' ? 1 : 0;
     while (pos <= path.size()) {
@@ -84,7 +177,7 @@ std::string resolvePath(std::string_view pathIn)
         if (part == "." || part == ".." || (statPath(direct, &st) && (last || S_ISDIR(st.st_mode)))) {
             cur = direct;
         } else {
-            std::string found = findEntry(cur, part, !last);
+            std::string found = findFolderEntry(cur, part, last ? EntryKind::Any : EntryKind::Folder);
             if (found.empty()) return {};
             cur += found;
         }
@@ -107,18 +200,12 @@ bool dirExists(std::string_view path)
     return !p.empty() && isDir(p);
 }
 
-std::string containedName(std::string_view nameIn)
+std::vector<std::string> containedNameParts(std::string_view name)
 {
-    std::string name = toSlashes(nameIn);
-    if (name.empty() || name[0] == '/' || name.find(':') != std::string::npos) return {};
-    if (name.find('\0') != std::string::npos) return {};
+    if (name.empty() || name[0] == '/' || name[0] == '\\') return {};
+    if (name.find(':') != std::string_view::npos || name.find('\0') != std::string_view::npos) return {};
     std::vector<std::string> parts;
-    size_t pos = 0;
-    while (pos <= name.size()) {
-        size_t end = name.find('/', pos);
-        if (end == std::string::npos) end = name.size();
-        std::string part = name.substr(pos, end - pos);
-        pos = end + 1;
+    for (std::string& part : splitCp932Path(name)) {
         if (part.empty() || part == ".") continue;
         if (part == "..") {
             if (parts.empty()) return {};
@@ -127,13 +214,19 @@ std::string containedName(std::string_view nameIn)
             parts.push_back(std::move(part));
         }
     }
-    std::string out;
-    for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
     // A name of only "." steps stays in its folder but names no file.
-    return out.empty() ? std::string(".") : out;
+    if (parts.empty()) parts.emplace_back(".");
+    return parts;
 }
 
-bool isContainedName(std::string_view name) { return !containedName(name).empty(); }
+std::string containedName(std::string_view name)
+{
+    std::string out;
+    for (const std::string& p : containedNameParts(name)) out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+bool isContainedName(std::string_view name) { return !containedNameParts(name).empty(); }
 
 std::vector<uint8_t> readFilePrefix(std::string_view path, size_t maxBytes)
 {

@@ -16,17 +16,40 @@ namespace platform {
 // The path with every '\' turned into '/'.
 std::string toSlashes(std::string_view path);
 
-// The real path of an existing file or folder, or "" when none matches.
+// The real path of an existing file or folder, or "" when none matches. A
+// path that names an existing entry exactly as given comes back unchanged
+// (so a file whose name holds a raw '\' byte opens as it is found).
 std::string resolvePath(std::string_view path);
 bool fileExists(std::string_view path);
 bool dirExists(std::string_view path);
 
-// True for a name from game data that stays inside the folder it is looked
-// up in: not empty, not absolute, no drive or stream ':' and no ".." that
-// climbs above its starting point ('\' counts as '/').
+// How an entry's name is compared with the name looked for: ASCII letters
+// without regard to case, everything else byte for byte. `Cp932` reads both
+// names as CP932 text, so the trail byte of a double-byte character is never
+// taken for a letter (0x83 0x41 and 0x83 0x61 are two different katakana).
+enum class NameFold { Ascii, Cp932 };
+enum class EntryKind { Any, File, Folder };
+
+// The name of the entry of `folder` ("" for the working folder) that matches
+// `name` as `fold` compares them and is of that kind: the exact name when it
+// qualifies, else the first match in byte order; "" when none. The folder's
+// listing is kept from one call to the next and read again only when the
+// folder has changed since (its modification time or its identity), so a
+// lookup that finds nothing reads no folder.
+std::string findFolderEntry(std::string_view folder, std::string_view name, EntryKind kind,
+                            NameFold fold = NameFold::Ascii);
+// How many times a folder listing has been read from disk so far.
+uint64_t folderListingReads();
+
+// The folders and the file of a name from game data, which is CP932 text
+// (only '/' and a '\' that is not a trail byte separate), with its "." and
+// ".." steps taken ("a\\..\\b" gives {"b"}, "." gives {"."}); empty when
+// the name does not stay inside the folder it is looked up in: empty,
+// absolute, with a drive or stream ':', a NUL, or a ".." that climbs above
+// its start.
+std::vector<std::string> containedNameParts(std::string_view name);
 bool isContainedName(std::string_view name);
-// The contained name with '/' separators and its "." and ".." steps taken
-// ("a\\..\\b" gives "b"); "" when the name is not contained.
+// The parts of containedNameParts joined with '/'; "" when not contained.
 std::string containedName(std::string_view name);
 
 // Whole file; raises EFOpenError when it cannot be opened or read.

@@ -8,7 +8,14 @@
 namespace platform {
 namespace {
 
-std::array<bool, 256> down{};
+// Mouse buttons down, by virtual key.
+std::array<bool, 256> buttonDown{};
+// The virtual key each held key set when it went down (0: up), by
+// scancode, and how many held keys give each virtual key (Enter and the
+// keypad's Enter both give VK_RETURN). A key is let go under the virtual
+// key it was pressed as, whatever NumLock or the layout did meanwhile.
+std::array<uint8_t, SDL_NUM_SCANCODES> heldAs{};
+std::array<uint8_t, 256> holders{};
 
 SDL_Joystick* joystick = nullptr;
 std::optional<JoystickPos> virtualJoystick;
@@ -19,7 +26,8 @@ struct KeyPair {
 };
 
 // Scancodes (the key's place on the keyboard, so the layout does not move
-// the game's keys) and the virtual keys they stand for.
+// the game's keys) and the virtual keys they stand for. Letters go by their
+// label and the keypad by NumLock (vkOfKey).
 constexpr KeyPair keyPairs[] = {
     {SDL_SCANCODE_BACKSPACE, VK_BACK},
     {SDL_SCANCODE_TAB, VK_TAB},
@@ -55,20 +63,9 @@ constexpr KeyPair keyPairs[] = {
     {SDL_SCANCODE_7, '7'},
     {SDL_SCANCODE_8, '8'},
     {SDL_SCANCODE_9, '9'},
-    {SDL_SCANCODE_KP_0, VK_NUMPAD0 + 0},
-    {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1},
-    {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2},
-    {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3},
-    {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4},
-    {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5},
-    {SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6},
-    {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7},
-    {SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8},
-    {SDL_SCANCODE_KP_9, VK_NUMPAD0 + 9},
     {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
     {SDL_SCANCODE_KP_PLUS, VK_ADD},
     {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},
-    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL},
     {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE},
     {SDL_SCANCODE_F1, VK_F1},
     {SDL_SCANCODE_F2, VK_F2},
@@ -86,11 +83,27 @@ constexpr KeyPair keyPairs[] = {
     {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL},
 };
 
-int vkFromKeycode(SDL_Keycode sym)
+// The keypad's digit keys and its decimal key: the digit with NumLock on,
+// the key printed below it with NumLock off.
+struct KeypadKey {
+    SDL_Scancode scancode;
+    int numLockOn, numLockOff;
+};
+constexpr KeypadKey keypadKeys[] = {
+    {SDL_SCANCODE_KP_0, VK_NUMPAD0 + 0, VK_INSERT}, {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1, VK_END},
+    {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2, VK_DOWN},   {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3, VK_NEXT},
+    {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4, VK_LEFT},   {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5, VK_CLEAR},
+    {SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6, VK_RIGHT},  {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, VK_HOME},
+    {SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8, VK_UP},     {SDL_SCANCODE_KP_9, VK_NUMPAD0 + 9, VK_PRIOR},
+    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, VK_DELETE},
+};
+
+bool isLetterPlace(int scancode) { return scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z; }
+
+size_t scancodeSlot(const SDL_Event& e)
 {
-    if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
-    if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + (sym - SDLK_0);
-    return 0;
+    int sc = e.key.keysym.scancode;
+    return sc > 0 && sc < SDL_NUM_SCANCODES ? size_t(sc) : 0;
 }
 
 void closeJoystick()
@@ -112,9 +125,21 @@ uint32_t axisValue(SDL_Joystick* j, int axis)
 
 }  // namespace
 
-int vkFromScancode(int scancode)
+int vkOfKey(int scancode, int keycode, bool numLock)
 {
-    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 'A' + (scancode - SDL_SCANCODE_A);
+    // Letters by the label the user's layout gives the key (the key
+    // labelled Z decides on every layout, wherever it sits).
+    if (keycode >= SDLK_a && keycode <= SDLK_z) return 'A' + (keycode - SDLK_a);
+    if (isLetterPlace(scancode)) {
+        // A layout whose letters are of another script (its keys name no
+        // Latin letter): the key's place decides. A key that the layout
+        // labels with a sign instead (the comma of a French keyboard where
+        // others have M) is no letter.
+        bool otherScript = keycode >= 0x80 && (keycode & SDLK_SCANCODE_MASK) == 0;
+        return keycode == SDLK_UNKNOWN || otherScript ? 'A' + (scancode - SDL_SCANCODE_A) : 0;
+    }
+    for (const KeypadKey& k : keypadKeys)
+        if (k.scancode == scancode) return numLock ? k.numLockOn : k.numLockOff;
     for (const KeyPair& p : keyPairs)
         if (p.scancode == scancode) return p.vk;
     return 0;
@@ -128,38 +153,51 @@ int scancodeFromVk(int vk)
     if (vk == VK_MENU) vk = VK_LMENU;
     for (const KeyPair& p : keyPairs)
         if (p.vk == vk) return p.scancode;
+    for (const KeypadKey& k : keypadKeys)
+        if (k.numLockOn == vk) return k.scancode;
     return SDL_SCANCODE_UNKNOWN;
 }
 
 bool keyDown(int vk)
 {
+    auto held = [](int v) { return holders[size_t(v)] > 0 || buttonDown[size_t(v)]; };
     switch (vk) {
-    case VK_SHIFT: return down[VK_LSHIFT] || down[VK_RSHIFT];
-    case VK_CONTROL: return down[VK_LCONTROL] || down[VK_RCONTROL];
-    case VK_MENU: return down[VK_LMENU] || down[VK_RMENU];
-    default: return vk > 0 && vk < 256 && down[vk];
+    case VK_SHIFT: return held(VK_LSHIFT) || held(VK_RSHIFT);
+    case VK_CONTROL: return held(VK_LCONTROL) || held(VK_RCONTROL);
+    case VK_MENU: return held(VK_LMENU) || held(VK_RMENU);
+    default: return vk > 0 && vk < 256 && held(vk);
     }
 }
 
-void releaseAllKeys() { down.fill(false); }
+void releaseAllKeys()
+{
+    buttonDown.fill(false);
+    heldAs.fill(0);
+    holders.fill(0);
+}
 
 int vkOfKeyEvent(const SDL_Event& e)
 {
-    int vk = vkFromScancode(e.key.keysym.scancode);
-    return vk != 0 ? vk : vkFromKeycode(e.key.keysym.sym);
+    return vkOfKey(e.key.keysym.scancode, e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0);
 }
 
 bool keysHandleEvent(const SDL_Event& e)
 {
     switch (e.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
+    case SDL_KEYDOWN: {
+        size_t slot = scancodeSlot(e);
+        if (heldAs[slot] != 0) return false;  // held already (an auto-repeat)
         int vk = vkOfKeyEvent(e);
+        if (vk <= 0 || vk >= 256) return false;
+        heldAs[slot] = uint8_t(vk);
+        return ++holders[size_t(vk)] == 1;
+    }
+    case SDL_KEYUP: {
+        size_t slot = scancodeSlot(e);
+        int vk = heldAs[slot];
         if (vk == 0) return false;
-        bool now = e.type == SDL_KEYDOWN;
-        bool changed = down[vk] != now;
-        down[vk] = now;
-        return changed;
+        heldAs[slot] = 0;
+        return --holders[size_t(vk)] == 0;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -168,7 +206,7 @@ bool keysHandleEvent(const SDL_Event& e)
                  : e.button.button == SDL_BUTTON_MIDDLE ? VK_MBUTTON
                                                         : 0;
         if (vk == 0) return false;
-        down[vk] = e.type == SDL_MOUSEBUTTONDOWN;
+        buttonDown[size_t(vk)] = e.type == SDL_MOUSEBUTTONDOWN;
         return true;
     }
     case SDL_JOYDEVICEADDED:

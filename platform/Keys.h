@@ -14,6 +14,7 @@ inline constexpr int VK_RBUTTON = 0x02;
 inline constexpr int VK_MBUTTON = 0x04;
 inline constexpr int VK_BACK = 0x08;
 inline constexpr int VK_TAB = 0x09;
+inline constexpr int VK_CLEAR = 0x0C;  // keypad 5 with NumLock off
 inline constexpr int VK_RETURN = 0x0D;
 inline constexpr int VK_SHIFT = 0x10;
 inline constexpr int VK_CONTROL = 0x11;
@@ -75,9 +76,15 @@ bool keysHandleEvent(const SDL_Event& event);
 // The virtual key of a key event (0 when it has none).
 int vkOfKeyEvent(const SDL_Event& event);
 
-// The virtual key of an SDL scancode (0 when it has none) and back (0 when
-// no scancode gives that key; for VK_SHIFT & co. the left-hand key).
-int vkFromScancode(int scancode);
+// The virtual key of a key (0 when it has none): letters by the label the
+// layout gives the key (its SDL key code), so the key labelled Z is 'Z' on
+// every layout (on a layout of another script, by its place); the keypad's
+// digit and decimal keys give VK_NUMPAD0.. and VK_DECIMAL with NumLock on
+// and the keys printed below them (arrows, Home, Insert, Delete ...) with
+// NumLock off; every other key by its place (scancode).
+int vkOfKey(int scancode, int keycode, bool numLock);
+// The scancode of a virtual key's key on a US keyboard, the keypad with
+// NumLock on (0 when no key gives it; for VK_SHIFT & co. the left-hand key).
 int scancodeFromVk(int vk);
 
 // The first joystick, read like the system's joystick calls: axes as

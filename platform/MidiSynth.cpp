@@ -15,9 +15,13 @@ namespace {
 
 // Frames rendered per call into the scratch buffer.
 constexpr int kChunkFrames = 1024;
-// The synthesizer is loud enough beside the sound effects without clipping
-// a full arrangement.
-constexpr double kGain = 0.5;
+// The synthesizer's output level. The synthesizer adds its voices up
+// without any limit of its own, so the level is set for the loudest music a
+// song can ask for: all sixteen channels busy at full channel volume and
+// full velocity peak about 1.5 dB below full scale, at an average level
+// near -15 dB, about that of finished recorded music. Ordinary songs, at
+// the usual channel volume of 100, sit a few dB lower.
+constexpr double kGain = 0.125;
 // The cost of the synthesizer is almost all in its voices (one or two per
 // sounding note, and each note's release tail). Sixty-four is a usual
 // polyphony for the General MIDI synthesizers game music was written for;
@@ -37,6 +41,18 @@ fluid_settings_t* asSettings(void* p) { return static_cast<fluid_settings_t*>(p)
 // reset puts the channels back to the library's default, so this follows
 // every system-exclusive message as well as the creation.
 void setInterpolation(fluid_synth_t* synth) { fluid_synth_set_interp_method(synth, -1, FLUID_INTERP_LINEAR); }
+
+// The synthesizer library prepares a soundfont's samples in parallel through
+// the OpenMP run-time, when it is built with it: on a busy machine a team of
+// one thread per core, spinning, takes several times as long as one thread
+// (60 to 170 ms against 15 to 25 ms for the 6 MB General MIDI font), and
+// start-up waits for it. The run-time's entry is looked up weakly: a
+// library built without OpenMP leaves it unresolved.
+extern "C" void omp_set_num_threads(int) __attribute__((weak));
+void loadOnOneThread()
+{
+    if (omp_set_num_threads) omp_set_num_threads(1);
+}
 
 // The library's own messages would reach the player's terminal beside ours:
 // a warning for every note of an instrument the soundfont lacks, and a line
@@ -137,6 +153,7 @@ bool MidiSynth::open(int sampleRate, const std::string& soundFont)
         error_ = "the MIDI synthesizer could not be created";
         return false;
     }
+    loadOnOneThread();
     if (fluid_synth_sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
         delete_fluid_synth(synth);
         delete_fluid_settings(settings);

@@ -18,7 +18,28 @@ float dbToGain(int hundredthsDb)
     return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
 }
 
+// The largest value a 16-bit output can hold, as a fraction of full scale:
+// the limited output never reaches it.
+constexpr float kSoftLimitCeiling = 32767.0f / 32768.0f;
+
 }  // namespace
+
+float softLimit(float x)
+{
+    const float a = std::fabs(x);
+    if (a <= kSoftLimitKnee) return x;
+    if (std::isnan(a)) return 0.0f;
+    // Above the knee the slope starts at 1 and falls off smoothly: the
+    // excess is squeezed into the room left below full scale.
+    constexpr float room = 1.0f - kSoftLimitKnee;
+    const float y = std::min(kSoftLimitKnee + room * std::tanh((a - kSoftLimitKnee) / room), kSoftLimitCeiling);
+    return std::copysign(y, x);
+}
+
+void softLimit(float* samples, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) samples[i] = softLimit(samples[i]);
+}
 
 struct Mixer::Voice {
     VoiceId id = 0;
@@ -29,15 +50,24 @@ struct Mixer::Voice {
     int baseRate = 22050;
 
     // Stream voices: the decoded frames [windowStart, windowStart + windowFrames).
+    // Frames are counted from the start of the pass the cursor is in; when
+    // a looping source has gone back to its start, the frames of its next
+    // pass follow in the window from wrapAt on, and once the cursor gets
+    // there, every count moves down by wrapAt.
     std::vector<int16_t> window;
     int64_t windowStart = 0;
     int64_t windowFrames = 0;
+    int64_t wrapAt = -1;            // -1: the source has not gone back ahead of the cursor
+    int64_t framesSinceRewind = 0;  // frames the source gave since it last went back
     bool sourceDone = false;
+    const char* sourceFailure = nullptr;  // why the source stopped early
 
     uint64_t pos = 0;  // cursor in frames, 32.32 fixed point
     bool playing = false;
     bool looping = false;
     bool ended = false;
+    const char* failure = nullptr;  // set when the voice stopped at its source's failure
+    uint32_t loops = 0;
     int volume = 0;
     int pan = 0;
     int frequency = 22050;
@@ -54,7 +84,35 @@ struct Mixer::Voice {
     {
         windowStart = 0;
         windowFrames = 0;
+        wrapAt = -1;
+        framesSinceRewind = 0;
         sourceDone = false;
+        sourceFailure = nullptr;
+    }
+
+    // Once the cursor has reached the next pass of a looping stream, counts
+    // frames from that pass's start.
+    void passWrap()
+    {
+        if (wrapAt < 0 || int64_t(pos >> 32) < wrapAt) return;
+        pos -= uint64_t(wrapAt) << 32;
+        windowStart -= wrapAt;
+        wrapAt = -1;
+        ++loops;
+    }
+
+    // Decodes up to `ahead` frames past the cursor, moving on to the pass
+    // the cursor is in (a fast cursor may pass several short passes of a
+    // looping stream in one frame); returns the cursor's frame.
+    int64_t reachCursor(int ahead)
+    {
+        int64_t idx;
+        do {
+            passWrap();
+            idx = int64_t(pos >> 32);
+            fill(idx, idx + ahead);
+        } while (wrapAt >= 0 && idx >= wrapAt);
+        return idx;
     }
 
     // Makes frame `last` available when the source still has it.
@@ -73,11 +131,25 @@ struct Mixer::Voice {
             int room = kStreamWindow - int(windowFrames);
             if (room <= 0) return;
             int got = stream->read(window.data() + windowFrames * channels, room);
-            if (got <= 0) {
-                sourceDone = true;
-            } else {
+            if (got > 0) {
                 windowFrames += std::min(got, room);
+                framesSinceRewind += std::min(got, room);
+                continue;
             }
+            sourceFailure = stream->failure();
+            if (sourceFailure || !looping) {
+                sourceDone = true;
+                return;
+            }
+            // The end of a looping source. Its next pass goes on right
+            // behind the last frame, one pass ahead of the cursor at most.
+            if (wrapAt >= 0) return;
+            if (framesSinceRewind == 0 || !stream->rewind()) {
+                sourceDone = true;
+                return;
+            }
+            wrapAt = windowStart + windowFrames;
+            framesSinceRewind = 0;
         }
     }
 
@@ -197,6 +269,8 @@ void Mixer::setPosition(VoiceId id, int64_t frame)
         if (v->stream->rewind()) {
             v->resetStreamWindow();
             v->ended = false;
+            v->failure = nullptr;
+            v->loops = 0;
             v->pos = 0;
         }
         return;
@@ -204,6 +278,7 @@ void Mixer::setPosition(VoiceId id, int64_t frame)
     int64_t n = v->frames();
     frame = std::clamp<int64_t>(frame, 0, n);
     v->pos = uint64_t(frame) << 32;
+    v->loops = 0;
 }
 
 void Mixer::setVolume(VoiceId id, int hundredthsDb)
@@ -242,6 +317,20 @@ bool Mixer::hasEnded(VoiceId id) const
     std::lock_guard guard(lock_);
     Voice* v = find(id);
     return v && v->ended;
+}
+
+std::string Mixer::failure(VoiceId id) const
+{
+    std::lock_guard guard(lock_);
+    Voice* v = find(id);
+    return v && v->failure ? std::string(v->failure) : std::string();
+}
+
+uint32_t Mixer::loopCount(VoiceId id) const
+{
+    std::lock_guard guard(lock_);
+    Voice* v = find(id);
+    return v ? v->loops : 0;
 }
 
 int Mixer::volume(VoiceId id) const
@@ -315,10 +404,11 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int sampleRate)
     for (int f = 0; f < frames;) {
         int64_t idx = int64_t(v.pos >> 32);
         if (v.stream) {
-            v.fill(idx, idx + 1);
+            idx = v.reachCursor(1);
             if (idx >= v.windowStart + v.windowFrames) {
                 v.playing = false;
-                v.ended = true;
+                if (v.sourceFailure) v.failure = v.sourceFailure;
+                else v.ended = true;
                 return;
             }
         } else if (idx >= n) {
@@ -327,6 +417,7 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int sampleRate)
                 v.pos = 0;
                 return;
             }
+            v.loops += uint32_t(idx / n);
             v.pos -= (uint64_t(idx / n) * uint64_t(n)) << 32;
             idx = int64_t(v.pos >> 32);
         }
@@ -384,6 +475,8 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int sampleRate)
         v.pos += step;
         ++f;
     }
+    // The cursor counts in the pass it has reached.
+    if (v.stream) v.reachCursor(0);
 }
 
 }  // namespace platform

@@ -3,16 +3,21 @@
 // same block) or pulls frames from a stream decoder, with a volume in
 // hundredths of a decibel (-10000 silent), a pan in hundredths of a decibel
 // (-10000 full left .. +10000 full right; negative values attenuate the right
-// channel, positive ones the left), a playback frequency of 100..100000 Hz
-// resampled with linear interpolation, looping, a status and a play cursor.
+// channel, positive ones the left), a playback frequency of 1 Hz to 4.8 MHz
+// (a hundred times the fastest rate of a sound file) resampled with linear
+// interpolation, looping, a status and a play cursor. A looping stream voice
+// goes back to the start of its source on the audio thread, so the loop
+// has no gap.
 //
 // The main thread creates and steers voices; mix() runs on the audio thread
 // (or in a test) and takes the mixer's lock once per buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -39,15 +44,27 @@ public:
     virtual int read(int16_t* out, int frames) = 0;
     // Back to the first frame; false when that is impossible.
     virtual bool rewind() = 0;
+    // After read() returned 0: why, when it was not the end of the stream
+    // but a failure (damaged data); a text that lives as long as the
+    // program. nullptr at the end of the stream.
+    virtual const char* failure() const { return nullptr; }
 };
+
+// The final limit of the output: the identity up to kSoftLimitKnee, then a
+// smooth curve that bends towards full scale and never reaches it, so loud
+// moments are rounded off instead of clipped. Odd and non-decreasing.
+inline constexpr float kSoftLimitKnee = 0.8f;
+float softLimit(float x);
+// softLimit on every sample of the buffer.
+void softLimit(float* samples, size_t count);
 
 class Mixer {
 public:
     using VoiceId = int;
 
     static constexpr int kSilence = -10000;
-    static constexpr int kMinFrequency = 100;
-    static constexpr int kMaxFrequency = 100000;
+    static constexpr int kMinFrequency = 1;
+    static constexpr int kMaxFrequency = 4800000;
 
     Mixer();
     ~Mixer();
@@ -63,7 +80,8 @@ public:
     bool exists(VoiceId id) const;
 
     // Starts from the cursor (a stream voice that has ended starts again
-    // only after setPosition(0)).
+    // only after setPosition(0)). A looping voice goes on from its start
+    // when it reaches its end; a stream voice rewinds its source for that.
     void play(VoiceId id, bool loop);
     void stop(VoiceId id);
     // Cursor in frames; a stream voice can only go back to 0 (rewind).
@@ -73,12 +91,21 @@ public:
     void setFrequency(VoiceId id, int hz);         // clamped to 100..100000
 
     bool isPlaying(VoiceId id) const;
-    // A stream voice stops by itself at the end of its source; this says it did.
+    // A stream voice that does not loop stops by itself at the end of its
+    // source; this says it did (a looping one, when its source cannot go
+    // back or holds no frames).
     bool hasEnded(VoiceId id) const;
+    // A stream voice whose source failed stops where the failure is; it has
+    // not ended. The source's reason, "" while none.
+    std::string failure(VoiceId id) const;
+    // How often a looping voice has gone back to its start since it was
+    // created or positioned.
+    uint32_t loopCount(VoiceId id) const;
     int volume(VoiceId id) const;
     int pan(VoiceId id) const;
     int frequency(VoiceId id) const;
-    // Play cursor in frames of the source (from the last rewind, for streams).
+    // Play cursor in frames of the source (for a looping voice, in the pass
+    // it is playing).
     int64_t cursorFrames(VoiceId id) const;
     // Play cursor in bytes of the source's own PCM layout.
     int64_t cursorBytes(VoiceId id) const;

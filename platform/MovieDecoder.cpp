@@ -55,29 +55,55 @@ void quietLibrary()
     std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
-// Decoded sound waiting for the mixer. The decoder appends on the main
-// thread; the stream voice takes from it on the audio thread.
+// Decoded sound waiting for the mixer, by its place on the movie's time
+// line (frames at the mixer's rate from movie time 0). The decoder adds on
+// the main thread; the stream voice takes from it on the audio thread, one
+// frame of movie time per frame taken, whether the sound is there or not:
+// sound that is not there in time (an underrun) is silence, and when it
+// arrives late it is dropped, so the sound stays with the pictures.
 struct SoundQueue {
     std::mutex lock;
-    std::deque<int16_t> samples;  // interleaved stereo
+    std::deque<int16_t> samples;  // interleaved stereo, from frame `first` on
+    int64_t first = 0;
+    int64_t played = 0;  // frames taken so far: the sound's movie time
     size_t maxFrames = 0;
 
-    void push(const int16_t* data, int frames)
+    int64_t end() const { return first + int64_t(samples.size() / 2); }
+
+    // Adds `frames` frames that start at frame `at` (not before the end of
+    // what is queued); the gap before them is silence.
+    void push(const int16_t* data, int frames, int64_t at)
     {
         std::lock_guard<std::mutex> g(lock);
+        if (samples.empty()) first = at;
+        else if (at > end()) samples.insert(samples.end(), size_t(at - end()) * 2, int16_t(0));
         samples.insert(samples.end(), data, data + size_t(frames) * 2);
         // Nobody is taking (no device running): keep the newest only.
         size_t have = samples.size() / 2;
-        if (have > maxFrames) samples.erase(samples.begin(), samples.begin() + ptrdiff_t(have - maxFrames) * 2);
+        if (have > maxFrames) {
+            samples.erase(samples.begin(), samples.begin() + ptrdiff_t(have - maxFrames) * 2);
+            first += int64_t(have - maxFrames);
+        }
     }
 
     void pull(int16_t* out, int frames)
     {
         std::lock_guard<std::mutex> g(lock);
-        size_t n = std::min(samples.size(), size_t(frames) * 2);
-        std::copy(samples.begin(), samples.begin() + ptrdiff_t(n), out);
-        samples.erase(samples.begin(), samples.begin() + ptrdiff_t(n));
-        std::fill(out + n, out + size_t(frames) * 2, int16_t(0));
+        // What is already past was too late.
+        if (first < played) {
+            int64_t late = std::min<int64_t>(played - first, int64_t(samples.size() / 2));
+            samples.erase(samples.begin(), samples.begin() + ptrdiff_t(late) * 2);
+            first = samples.empty() ? played : first + late;
+        }
+        int64_t silence = std::clamp<int64_t>(first - played, 0, frames);
+        int64_t take = std::min<int64_t>(frames - silence, int64_t(samples.size() / 2));
+        int16_t* o = out;
+        o = std::fill_n(o, size_t(silence) * 2, int16_t(0));
+        o = std::copy(samples.begin(), samples.begin() + ptrdiff_t(take) * 2, o);
+        std::fill(o, out + size_t(frames) * 2, int16_t(0));
+        samples.erase(samples.begin(), samples.begin() + ptrdiff_t(take) * 2);
+        if (take > 0) first += take;
+        played += frames;
     }
 };
 
@@ -121,13 +147,22 @@ struct MovieDecoder::Impl {
     int64_t soundFrames = 0;  // frames decoded, at soundRate
     std::vector<int16_t> soundBuffer;
 
-    std::deque<MovieFrame> frames;
+    // Pictures decoded and waiting, as the decoder made them; each is
+    // scaled when it is taken, at the size asked for then.
+    struct Pending {
+        int64_t dueUs = 0;
+        AVFrame* picture = nullptr;
+    };
+    std::deque<Pending> frames;
+    MovieFrame front;           // the first waiting picture, scaled
+    bool frontReady = false;
     size_t maxFrames = kMaxQueuedFrames;
     int64_t frameUs = 33333;            // one picture's time
-    int64_t firstPts = AV_NOPTS_VALUE;  // time stamp of movie time 0
-    int64_t shiftUs = 0;                // taken off after breaks in the stamps
+    int64_t originUs = AV_NOPTS_VALUE;  // the time stamp of movie time 0
+    int64_t shiftUs = 0;                // taken off the pictures after breaks in the stamps
     int64_t lastDueUs = -1;
     int64_t positionUs = 0;
+    bool soundStarted = false;
 
     bool finished = false;
     std::string failure;
@@ -135,6 +170,7 @@ struct MovieDecoder::Impl {
 
     ~Impl()
     {
+        for (Pending& p : frames) av_frame_free(&p.picture);
         sws_freeContext(scaler);
         swr_free(&resampler);
         av_frame_free(&decoded);
@@ -185,8 +221,17 @@ struct MovieDecoder::Impl {
         return std::max(videoEnd, soundEndUs());
     }
 
-    // The movie time of a picture: its stamp from the first one, kept in
-    // order and without long breaks.
+    // Microseconds from movie time 0 of a stamp in a stream's time base;
+    // the first stamp seen is time 0 when the file names no start.
+    int64_t fromOrigin(int64_t pts, AVRational tb)
+    {
+        int64_t us = av_rescale_q(pts, tb, AVRational{1, 1000000});
+        if (originUs == AV_NOPTS_VALUE) originUs = us;
+        return us - originUs;
+    }
+
+    // The movie time of a picture: its stamp, kept in order and without
+    // long breaks.
     int64_t dueOf(const AVFrame* f)
     {
         int64_t pts = f->best_effort_timestamp;
@@ -194,9 +239,7 @@ struct MovieDecoder::Impl {
         if (pts == AV_NOPTS_VALUE) {
             due = lastDueUs < 0 ? 0 : lastDueUs + frameUs;
         } else {
-            if (firstPts == AV_NOPTS_VALUE) firstPts = pts;
-            AVRational tb = format->streams[videoIndex]->time_base;
-            due = av_rescale_q(pts - firstPts, tb, AVRational{1, 1000000}) - shiftUs;
+            due = fromOrigin(pts, format->streams[videoIndex]->time_base) - shiftUs;
             if (lastDueUs >= 0 && due > lastDueUs + kMaxGapUs) {
                 shiftUs += due - (lastDueUs + frameUs);
                 due = lastDueUs + frameUs;
@@ -210,19 +253,49 @@ struct MovieDecoder::Impl {
 
     void takePicture(const AVFrame* f)
     {
-        MovieFrame out;
-        out.dueUs = dueOf(f);
-        if (width > 0 && height > 0 && f->width > 0 && f->height > 0) {
+        Pending p;
+        p.dueUs = dueOf(f);
+        if (f->width > 0 && f->height > 0) p.picture = av_frame_clone(f);
+        frames.push_back(p);
+    }
+
+    // The first waiting picture at the asked size (no pixels without one).
+    const MovieFrame& scaledFront()
+    {
+        if (frontReady) return front;
+        const Pending& p = frames.front();
+        front.dueUs = p.dueUs;
+        front.width = width;
+        front.height = height;
+        front.pixels.clear();
+        const AVFrame* f = p.picture;
+        if (f && width > 0 && height > 0) {
             scaler = sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), width, height,
                                           AV_PIX_FMT_RGB565, SWS_BILINEAR, nullptr, nullptr, nullptr);
             if (scaler) {
-                out.pixels.assign(size_t(width) * height, 0);
-                uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out.pixels.data()), nullptr, nullptr, nullptr};
+                front.pixels.assign(size_t(width) * height, 0);
+                uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(front.pixels.data()), nullptr, nullptr, nullptr};
                 int stride[4] = {width * 2, 0, 0, 0};
                 sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, stride);
             }
         }
-        frames.push_back(std::move(out));
+        frontReady = true;
+        return front;
+    }
+
+    // Where a piece of sound goes on the time line: by its stamp, unless it
+    // follows the last piece within 50 ms (it then follows it exactly, so
+    // rounding makes no clicks), the stamp goes back, or a break in the
+    // stamps would leave more than a long gap.
+    int64_t soundPlace(const AVFrame* f)
+    {
+        int64_t pts = f->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE) return soundFrames;
+        int64_t stamp = av_rescale(fromOrigin(pts, format->streams[audioIndex]->time_base), soundRate, 1000000);
+        int64_t maxGap = av_rescale(kMaxGapUs, soundRate, 1000000);
+        if (!soundStarted) return std::clamp<int64_t>(stamp, 0, maxGap);
+        int64_t gap = stamp - soundFrames;
+        return gap > soundRate / 20 && gap <= maxGap ? stamp : soundFrames;
     }
 
     void takeSound(const AVFrame* f)
@@ -232,10 +305,12 @@ struct MovieDecoder::Impl {
         if (room <= 0) return;
         soundBuffer.resize(size_t(room) * 2);
         uint8_t* out[1] = {reinterpret_cast<uint8_t*>(soundBuffer.data())};
+        int64_t at = soundPlace(f);
         int n = swr_convert(resampler, out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
         if (n <= 0) return;
-        sound->push(soundBuffer.data(), n);
-        soundFrames += n;
+        sound->push(soundBuffer.data(), n, at);
+        soundFrames = at + n;
+        soundStarted = true;
     }
 
     // Sends one packet (nullptr: the end) and takes every frame it yields.
@@ -331,6 +406,9 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::string& path, int wi
         return nullptr;
     }
 
+    // Movie time 0 is the start of the earliest stream, so that a stream
+    // that starts later starts later in the movie too.
+    if (m.format->start_time != AV_NOPTS_VALUE) m.originUs = av_rescale_q(m.format->start_time, AV_TIME_BASE_Q, AVRational{1, 1000000});
     m.videoIndex = av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     m.audioIndex = av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (m.videoIndex < 0 && m.audioIndex < 0) {
@@ -352,12 +430,10 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::string& path, int wi
         AVRational rate = av_guess_frame_rate(m.format, s, nullptr);
         if (rate.num > 0 && rate.den > 0)
             m.frameUs = std::clamp<int64_t>(av_rescale(1000000, rate.den, rate.num), 1000, 1000000);
-        if (width > 0 && height > 0) {
-            m.width = std::min(width, kMaxWidth);
-            m.height = std::min(height, kMaxHeight);
-            size_t bytes = size_t(m.width) * m.height * 2;
-            m.maxFrames = std::clamp<size_t>(kMaxQueuedBytes / bytes, 8, kMaxQueuedFrames);
-        }
+        // Waiting pictures are kept as decoded: at most this many.
+        size_t bytes = std::max<size_t>(size_t(std::max(s->codecpar->width, 1)) * std::max(s->codecpar->height, 1) * 4, 1);
+        m.maxFrames = std::clamp<size_t>(kMaxQueuedBytes / bytes, 8, kMaxQueuedFrames);
+        self->setPictureSize(width, height);
     }
     if (m.audioIndex >= 0) {
         // Without a rate of its own (no sound wanted) the sound is still
@@ -412,13 +488,30 @@ void MovieDecoder::fill(int64_t nowUs)
 
 bool MovieDecoder::hasFrame() const { return !impl_->frames.empty(); }
 
-const MovieFrame& MovieDecoder::frame() const { return impl_->frames.front(); }
+int64_t MovieDecoder::frameDueUs() const { return impl_->frames.front().dueUs; }
+
+const MovieFrame& MovieDecoder::frame() { return impl_->scaledFront(); }
 
 void MovieDecoder::popFrame()
 {
-    if (impl_->frames.empty()) return;
-    impl_->positionUs = impl_->frames.front().dueUs;
-    impl_->frames.pop_front();
+    Impl& m = *impl_;
+    if (m.frames.empty()) return;
+    m.positionUs = m.frames.front().dueUs;
+    av_frame_free(&m.frames.front().picture);
+    m.frames.pop_front();
+    m.frontReady = false;
+}
+
+void MovieDecoder::setPictureSize(int width, int height)
+{
+    Impl& m = *impl_;
+    if (!m.video) return;
+    int w = width > 0 && height > 0 ? std::min(width, kMaxWidth) : 0;
+    int h = width > 0 && height > 0 ? std::min(height, kMaxHeight) : 0;
+    if (w == m.width && h == m.height) return;
+    m.width = w;
+    m.height = h;
+    m.frontReady = false;
 }
 
 bool MovieDecoder::finished() const { return impl_->finished; }

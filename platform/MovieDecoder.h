@@ -1,7 +1,10 @@
 // Movie decoding over libavformat and libavcodec, on the calling thread:
-// pictures scaled to a fixed size as RGB565 with the time each is due, and
-// the sound converted to 16-bit stereo at the mixer's rate, fed into a
-// stream source as the file is read.
+// pictures scaled as RGB565 to the size asked for when each is taken, with
+// the time each is due, and the sound converted to 16-bit stereo at the
+// mixer's rate, fed into a stream source as the file is read. Pictures and
+// sound keep their own time stamps on one time line, movie time 0 being the
+// start of the earliest stream: a sound that starts half a second after the
+// picture plays half a second later.
 //
 // Only local files are read: the path must be absolute and name a regular
 // file, it is opened as a "file:" address with no other protocol allowed,
@@ -20,6 +23,7 @@ namespace platform {
 
 struct MovieFrame {
     int64_t dueUs = 0;              // movie time at which the picture shows
+    int width = 0, height = 0;      // the size it was made at
     std::vector<uint16_t> pixels;   // width x height RGB565, rows top down (empty without a picture size)
 };
 
@@ -43,19 +47,27 @@ public:
     // The size of the pictures made (0 x 0 without pictures).
     int width() const;
     int height() const;
+    // Pictures are made at this size from now on, the waiting ones too (at
+    // most kMaxWidth x kMaxHeight; none when either is 0 or below).
+    void setPictureSize(int width, int height);
     bool hasVideo() const;
     bool hasSound() const;
 
     // The movie's sound as a stream voice source (16-bit stereo at the
-    // asked rate, silence while nothing is decoded yet); once, nullptr
-    // without sound.
+    // asked rate); once, nullptr without sound. Each frame it gives is one
+    // frame of movie time: silence where the sound has not started or was
+    // not decoded in time, and sound decoded too late is dropped, so it
+    // stays with the pictures.
     std::unique_ptr<StreamSource> takeSoundSource();
 
     // Reads on until a picture is waiting and the sound is decoded half a
     // second beyond nowUs (movie time), or the file has ended.
     void fill(int64_t nowUs);
     bool hasFrame() const;
-    const MovieFrame& frame() const;
+    // The first waiting picture's time, and the picture made at the size
+    // asked for (while hasFrame).
+    int64_t frameDueUs() const;
+    const MovieFrame& frame();
     void popFrame();
 
     // The file has been read to its end (or a read failure ended it early).

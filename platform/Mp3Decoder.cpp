@@ -24,6 +24,7 @@ struct Mp3Decoder::Impl {
     off_t at = 0;
     mpg123_handle* handle = nullptr;
     bool ended = false;
+    const char* failure = nullptr;  // the decoder's words when it stopped at damage
 
     ~Impl()
     {
@@ -118,8 +119,11 @@ int Mp3Decoder::read(int16_t* out, int frames)
             if (done == 0 && err == MPG123_OK) break;
             continue;
         }
-        // MPG123_DONE, or an error that ends a broken stream.
+        // The end of the stream, or damage the decoder cannot get past
+        // (it skips short stretches of garbage by itself).
         m.ended = true;
+        if (err != MPG123_DONE)
+            m.failure = mpg123_plain_strerror(err == MPG123_ERR ? mpg123_errcode(m.handle) : err);
         break;
     }
     return int(total / 4);
@@ -131,8 +135,11 @@ bool Mp3Decoder::seek(int64_t frame)
     off_t r = mpg123_seek(m.handle, off_t(std::max<int64_t>(frame, 0)), SEEK_SET);
     if (r < 0) return false;
     m.ended = false;
+    m.failure = nullptr;
     return true;
 }
+
+const char* Mp3Decoder::failure() const { return impl_->failure; }
 
 int64_t Mp3Decoder::tell() const
 {

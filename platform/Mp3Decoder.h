@@ -22,6 +22,9 @@ public:
     int sampleRate() const override { return rate_; }
     int read(int16_t* out, int frames) override;
     bool rewind() override { return seek(0); }
+    // The decoder's reason when reading stopped at damage it could not get
+    // past; nullptr at the end of the stream.
+    const char* failure() const override;
 
     // Goes to the frame (clamped at 0); false when the stream cannot seek.
     bool seek(int64_t frame);

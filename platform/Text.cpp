@@ -64,6 +64,34 @@ std::string convert(std::string_view s, const char* to, const char* from,
 
 }  // namespace
 
+std::vector<std::string> splitCp932Path(std::string_view path)
+{
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < path.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (isCp932PairAt(path, i)) {
+            parts.back() += path.substr(i, 2);
+            ++i;
+        } else if (c == '/' || c == '\\') {
+            parts.emplace_back();
+        } else {
+            parts.back() += static_cast<char>(c);
+        }
+    }
+    return parts;
+}
+
+std::string lowerCp932(std::string_view s)
+{
+    std::string out(s);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        if (isCp932PairAt(out, i)) ++i;
+        else if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
 std::string cp932ToUtf8(std::string_view s) { return convert(s, "UTF-8", "CP932", skipCp932); }
 std::string utf8ToCp932(std::string_view s) { return convert(s, "CP932", "UTF-8", skipUtf8); }
 

@@ -2,20 +2,48 @@
 // The program's one window: a renderer with one 320x240 RGB565 streaming
 // texture that is stretched (nearest neighbour) into a rectangle of a
 // canvas. In a window the canvas is the client area (320x240 or 640x480);
-// full screen is a desktop-sized window whose canvas is 320x240 or 640x480
-// scaled to fit, which plays the part of the display mode. No vertical sync:
-// the frame wait paces the game.
+// full screen is a desktop-sized window whose canvas is 320x240 or 640x480,
+// which plays the part of the display mode. Whatever the mode, the canvas
+// is placed by the size the window really has (placeCanvas): scaled by the
+// largest whole number that fits and centred on black, so every pixel has
+// one size. No vertical sync: the frame wait paces the game.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 struct CanvasRect {
     int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool operator==(const CanvasRect&) const = default;
 };
+
+// Where a canvas of canvasW x canvasH lands in a window output of outputW x
+// outputH pixels: scaled by the largest whole number that fits and centred
+// (the margins rounded down on the left and the top). An output smaller
+// than the canvas gets it shrunk to fit, its shape kept. Empty when either
+// size is empty.
+CanvasRect placeCanvas(int canvasW, int canvasH, int outputW, int outputH);
+// A rectangle of canvas coordinates in output pixels, the canvas placed at
+// `placed`.
+CanvasRect canvasToOutput(const CanvasRect& r, const CanvasRect& placed, int canvasW, int canvasH);
+
+// The sizes a mouse position passes through: the window's in points (what
+// mouse events give), its output's in pixels (larger on a high-density
+// display) and the canvas's, placed in the output by placeCanvas.
+struct PointSpaces {
+    int windowW = 0, windowH = 0, outputW = 0, outputH = 0, canvasW = 0, canvasH = 0;
+};
+// A window point in canvas coordinates (outside the canvas: beyond its
+// edges), and a canvas pixel's middle as a window point.
+std::pair<int, int> windowPointToCanvas(int x, int y, const PointSpaces& spaces);
+std::pair<int, int> canvasPointToWindow(int x, int y, const PointSpaces& spaces);
 
 class Window {
 public:
@@ -56,14 +84,24 @@ public:
     void present(const uint16_t* pixels, int pitchBytes, int width, int height, CanvasRect dest);
     // Clears the canvas to black and shows it.
     void presentBlack();
+    // A second picture drawn over the first at its own size (a movie):
+    // width x height RGB565 pixels, rows packed, shown with its top-left
+    // corner at (left, top) of the canvas and clipped to the canvas. Shown
+    // from the next present until clearOverlay.
+    void setOverlay(const uint16_t* pixels, int width, int height, int left, int top);
+    void clearOverlay();
+    bool hasOverlay() const;
     // The window's picture was lost (exposed, resized): the next present
     // draws in any case.
     void invalidate();
     // Presents that reached the screen (for tests).
     uint64_t presentCount() const;
-    // What the last present shows, as 32-bit 0x00RRGGBB canvas pixels (for
-    // tests); false when it cannot be read.
+    // What the last present shows, as 32-bit 0x00RRGGBB pixels of the
+    // window's output (for tests); false when it cannot be read.
     bool readBack(std::vector<uint32_t>& pixels, int& width, int& height);
+    // The window's output size in pixels and where the canvas lies in it.
+    bool outputSize(int& width, int& height) const;
+    CanvasRect placedCanvas() const;
 
     // The mouse position in canvas coordinates, when it is over the window.
     std::optional<std::pair<int, int>> cursorPosition() const;
@@ -74,8 +112,12 @@ public:
 
     // Tests: full screen at this canvas size is refused (0, 0: none).
     static void refuseFullScreenCanvas(int width, int height);
+    // Measurements: called after every present that reached the screen
+    // (nullptr: nothing).
+    static void setPresentObserver(std::function<void()> observer);
 
 private:
+    std::optional<PointSpaces> pointSpaces() const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     bool fullScreen_ = false;

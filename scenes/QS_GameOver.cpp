@@ -23,10 +23,8 @@ void TQelGameOverScene::Open()
 {
     Picture.SetSize(320, 240);
     // A name that matches no file ends the program with the loader's error;
-    // an empty name leaves the picture empty.
-    std::string file = FindImageFile(QelSystem->GameOverGraphic, "GameOver");
-    if (file.empty()) Picture.FreePixels();
-    else Picture.LoadFromFile(file, true);
+    // an empty name leaves the picture cleared at its size: black.
+    LoadPictureFile(Picture, QelSystem->GameOverGraphic, "GameOver");
     Opened = true;
     FadeIn(1);  // 100 frames from a black screen; presses meanwhile are dropped
 }

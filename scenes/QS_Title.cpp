@@ -96,9 +96,8 @@ void TQelTitleScene::Open()
 
     ContinueEnabled = AnySaveSlotHoldsAGame();
 
-    std::string file = FindImageFile(QelSystem->TitleGraphic, "Title");
-    if (file.empty()) Picture.FreePixels();
-    else Picture.LoadFromFile(file, true);
+    // An empty name leaves the picture cleared at its size: black.
+    LoadPictureFile(Picture, QelSystem->TitleGraphic, "Title");
 
     if (ShowTitleScreen) QelgSystem->PlayMusic(QelgSystem->GetTitleMusic(), false);
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "media/NimbraDraw.h"
 #include "database/QD_Database.h"
 #include "database/QD_Resource.h"
+#include "graphics/PictureLookup.h"
 #include "media/NimbraDraw.h"
 #include "media/Sonovar.h"
 #include "platform/SysUtils.h"
@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kOff = "(OFF)";
 constexpr int kFaceSize = 48;
 constexpr int kMenuSounds = 4;  // cursor, decision, cancel, buzzer
+constexpr int kSaveSlots = 15;
 
 void CopyMusic(TQelMusic& to, const TQelMusic& from)
 {
@@ -123,16 +124,31 @@ void TQelgSystem::LoadFromStream(TReadStream& s)
     try {
         ReadChunks(s);
     } catch (...) {
-        // What was read stays, but never with counts the arrays do not back.
+        // What was read stays, but never with counts the arrays do not back
+        // or values out of their range.
         NormaliseArrays();
+        BoundLoadedValues();
         throw;
     }
     NormaliseArrays();
+    BoundLoadedValues();
+    // The loaded game's own menu sounds, not those of the game before it.
+    PreloadMenuSounds();
     ReloadSystemGraphic();
     LoadFaceGraphic();
 }
 
 void TQelgSystem::BeforeSave() { NormaliseArrays(); }
+
+void TQelgSystem::BoundLoadedValues()
+{
+    // Values that later choose a slot, a place or a kind, kept to what they
+    // may choose; a style or font says only "0" or "not 0".
+    LastSaveSlot = Clamp(LastSaveSlot, 1, kSaveSlots);
+    MessagePosition = Clamp(MessagePosition, 0, 2);
+    WallpaperStyleOverride = WallpaperStyleOverride != 0 ? 1 : 0;
+    FontOverride = FontOverride != 0 ? 1 : 0;
+}
 
 void TQelgSystem::NormaliseArrays()
 {
@@ -288,20 +304,9 @@ void TQelgSystem::ReloadSystemGraphic()
 
 void TQelgSystem::LoadFaceGraphic()
 {
-    if (FaceName.empty()) {
-        FaceSheet.Clear();
-        return;
-    }
-    const std::string path = FindResourceFile(FaceName, "FaceSet", ImageExtensions);
-    if (path.empty() || path == FaceName) {
-        // Not in the game's or the package's FaceSet folder: the load fails
-        // here rather than trying the bare name in the working folder.
-        FaceSheet.Clear();
-        throw EFOpenError("Cannot open file \"" + FaceName + "\". No such file or directory");
-    }
     const int64_t index = FaceIndex;
-    FaceSheet.LoadFromFileAt(path, Point(FaceCellOrigin(index % 4), FaceCellOrigin(index / 4)), true);
-    if (FaceMirrored) FaceSheet.Mirror();
+    LoadPictureFile(FaceSheet, FaceName, "FaceSet", Point(FaceCellOrigin(index % 4), FaceCellOrigin(index / 4)));
+    if (!FaceName.empty() && FaceMirrored) FaceSheet.Mirror();
 }
 
 // --------------------------------------------- music and sound requests
@@ -318,12 +323,9 @@ std::string TQelgSystem::FindSoundFile(const std::string& name)
 
 std::string TQelgSystem::FoundFile(const std::string& name, const std::string& kind, const std::string& path)
 {
-    // The lookup gives the bare name back when nothing was found; that name
-    // must not be opened (it would be looked for in the working folder).
-    if (!path.empty() && path != name) return path;
-    if (!name.empty() && ReportedMissing.insert(kind + "/" + name).second)
+    if (path.empty() && !name.empty() && ReportedMissing.insert(kind + "/" + name).second)
         std::fprintf(stderr, "%s file not found: %s\n", kind.c_str(), platform::cp932ToUtf8(name).c_str());
-    return {};
+    return path;
 }
 
 void TQelgSystem::PlayMusic(const TQelMusic& music, bool force)

@@ -100,9 +100,11 @@ public:
     void Reset() override;
     // The fields at their new-game values, nothing loaded.
     void ResetFields();
-    // The chunks over new-game values; then the system graphic and the face
-    // are reloaded (the menu sounds are not pinned again). Damaged data
-    // raises EReadError.
+    // The chunks over new-game values, with the values that choose
+    // something later kept in range (last save slot 1..15, message position
+    // 0..2, style and font 0 or 1); then the loaded game's menu sounds are
+    // pinned in place of the earlier ones and the system graphic and the
+    // face are reloaded. Damaged data raises EReadError.
     void LoadFromStream(TReadStream& s) override;
     void DescribeField(int id, TCatalogVarData& d, bool reading) override;
 
@@ -136,7 +138,7 @@ public:
 
     // ---------------------------------------------- music and sound requests
     // The file found for the name in "Music" / "Sound" with that kind's
-    // extensions; the bare name when none is found.
+    // extensions; "" when none is found.
     std::string FindMusicFile(const std::string& name);
     std::string FindSoundFile(const std::string& name);
     // Restarts the file when forced, when the music was stopped or when the
@@ -237,6 +239,8 @@ private:
 
     // The counts within 0..limit and the arrays exactly as long as they say.
     void NormaliseArrays();
+    // The loaded values that index something later, within their range.
+    void BoundLoadedValues();
     // The path found for the name, or "" (and said once on standard error)
     // when it is in neither the game nor the runtime-package folder.
     std::string FoundFile(const std::string& name, const std::string& folder, const std::string& path);

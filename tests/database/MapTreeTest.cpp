@@ -228,6 +228,20 @@ TEST(MapTree, SettingsAreInheritedFromTheFirstEntryThatSays)
     EXPECT_EQ(tree.InheritedEntry(2, TQelInherited::Save), nullptr);
     tree.EntryById(2)->ParentId = 2;
     EXPECT_EQ(tree.InheritedEntry(2, TQelInherited::Save), nullptr);
+    // A parent id that names no entry is a broken tree, said with the map
+    // lookup's message, not the end of the walk; the entry's own setting is
+    // still taken before its parent is asked for.
+    tree.EntryById(2)->ParentId = 77;
+    for (TQelInherited what : {TQelInherited::Save, TQelInherited::Music}) {
+        try {
+            tree.InheritedEntry(2, what);
+            ADD_FAILURE() << "no raise";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Event script referenced a map that does not exist.");
+        }
+    }
+    tree.EntryById(2)->MusicKind = 2;
+    EXPECT_EQ(tree.InheritedEntry(2, TQelInherited::Music), tree.EntryById(2));
 }
 
 TEST(MapTree, AreasAddTheirEncountersInsideTheirRectangle)

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "database/QD_Resource.h"
 #include "platform/Folders.h"
+#include "platform/Files.h"
 #include "platform/SysUtils.h"
+#include "platform/Text.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace {
 
@@ -57,7 +63,7 @@ TEST_F(Resources, GameFolderWinsForEveryExtensionThenListOrderDecides)
     EXPECT_EQ(FindResourceFile("v", "Movie", MovieExtensions), rtp + "Movie/v.mpg");
     // A sound is only a WAVE file.
     t.write("Game/Sound/s.mp3");
-    EXPECT_EQ(FindResourceFile("s", "Sound", SoundExtensions), "s");
+    EXPECT_EQ(FindResourceFile("s", "Sound", SoundExtensions), "");
     // A folder named like a candidate is not a file.
     t.makeFolder("Game/Picture/c.bmp");
     t.write("Game/Picture/c.png");
@@ -80,6 +86,64 @@ TEST_F(Resources, NamesMatchWithoutCaseBackslashesAndInUtf8)
     EXPECT_EQ(FindResourceFile("\x97\x45\x8e\xd2", "FaceSet", ImageExtensions), game + "FaceSet/\x97\x45\x8e\xd2.bmp");
 }
 
+// Characters whose CP932 trail byte is 0x5C, the byte of '\\'.
+const char* const kTrailBackslash[] = {"\x83\x5C", "\x8F\x5C", "\x95\x5C", "\x94\x5C", "\x97\x5C",
+                                       "\x90\x5C", "\x8D\x5C", "\x96\x5C", "\x93\x5C"};
+
+TEST_F(Resources, TrailBytesOf0x5CAreNoFolderSeparatorsInEitherEncodingOnDisk)
+{
+    registerPackage();
+    const auto utf8 = [](const std::string& s) { return platform::cp932ToUtf8(s); };
+    for (const std::string ch : kTrailBackslash) {
+        // The raw CP932 bytes on disk, found without regard to ASCII case.
+        const std::string raw = t.write("Game/Picture/Ab" + ch + ".png");
+        EXPECT_EQ(FindResourceFile("aB" + ch, "Picture", ImageExtensions), raw) << utf8(ch);
+        // The name in UTF-8 on disk (a tool unpacked the game).
+        const std::string u = t.write("Game/Sound/X" + utf8(ch) + ".wav");
+        EXPECT_EQ(FindResourceFile("x" + ch, "Sound", SoundExtensions), u) << utf8(ch);
+        // In a folder of such a name, raw and in UTF-8, in the game folder and
+        // in the package.
+        const std::string inRaw = t.write("Game/Music/" + ch + "/" + ch + "1.mid");
+        EXPECT_EQ(FindResourceFile(ch + "\\" + ch + "1", "Music", MusicExtensions), inRaw) << utf8(ch);
+        const std::string inUtf8 = t.write("Package/Movie/" + utf8(ch) + "/" + utf8(ch) + "2.avi");
+        EXPECT_EQ(FindResourceFile(ch + "\\" + ch + "2", "Movie", MovieExtensions), inUtf8) << utf8(ch);
+        // A name that is only the character, no folder.
+        EXPECT_EQ(FindResourceFile(ch, "Music", MusicExtensions), "") << utf8(ch);
+    }
+    // Case is ignored for ASCII letters only: 0x83 0x61 ("di") is another
+    // character than 0x83 0x41 ("a"), though their second bytes are 'a' and 'A'.
+    t.write("Game/FaceSet/\x83\x41.png");
+    EXPECT_EQ(FindResourceFile("\x83\x61", "FaceSet", ImageExtensions), "");
+    EXPECT_EQ(FindResourceFile("\x83\x41", "faceset", ImageExtensions), game + "FaceSet/\x83\x41.png");
+}
+
+// Puts a folder's modification time an hour back, as for a game installed
+// long ago, so that its listing may be kept.
+void settle(const std::string& folder)
+{
+    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) - std::chrono::hours(1));
+}
+
+TEST_F(Resources, MissesInALargeFolderReadNoListingUntilTheFolderChanges)
+{
+    registerPackage();
+    for (int i = 0; i < 300; ++i) t.write("Game/Picture/p" + std::to_string(i) + ".png");
+    t.makeFolder("Package/Picture");
+    for (const char* f : {"Game/Picture", "Game", "Package/Picture", "Package"}) settle(t / f);
+    EXPECT_EQ(FindResourceFile("missing", "Picture", ImageExtensions), "");
+    EXPECT_EQ(FindResourceFile("P7", "Picture", ImageExtensions), game + "Picture/p7.png");
+    const uint64_t reads = platform::folderListingReads();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(FindResourceFile("missing", "picture", ImageExtensions), "");
+        EXPECT_EQ(FindResourceFile("P" + std::to_string(i), "Picture", ImageExtensions),
+                  game + "Picture/p" + std::to_string(i) + ".png");
+    }
+    EXPECT_EQ(platform::folderListingReads(), reads);
+    // The file arrives: the folder has changed and the name is found.
+    t.write("Game/Picture/Missing.xyz");
+    EXPECT_EQ(FindResourceFile("missing", "Picture", ImageExtensions), game + "Picture/Missing.xyz");
+}
+
 TEST_F(Resources, NamesThatLeaveTheirFolderAreNotLookedUp)
 {
     registerPackage();
@@ -92,16 +156,22 @@ TEST_F(Resources, NamesThatLeaveTheirFolderAreNotLookedUp)
     EXPECT_EQ(FindResourceFile("secret", "..", ImageExtensions), "");
 }
 
-TEST_F(Resources, EmptyAndMissingNames)
+TEST_F(Resources, EmptyAndMissingNamesFindNothingNotEvenInTheWorkingFolder)
 {
     registerPackage();
+    // The working folder holds files of the names looked for, as they stand
+    // and inside a folder of the same name.
+    t.write("cwd/a");
+    t.write("cwd/a.png");
+    t.write("cwd/Picture/a.png");
+    testsupport::WorkingFolderScope cwd(t / "cwd");
     EXPECT_EQ(FindResourceFile("", "Picture", ImageExtensions), "");
-    EXPECT_EQ(FindResourceFile("a", "Picture", ImageExtensions), "a");
-    // With no game folder, no package and a file of that name in the working
-    // folder, nothing outside the game's folders is found.
+    EXPECT_EQ(FindResourceFile("a", "Picture", ImageExtensions), "");
+    // With no game folder and no package, nothing is found either.
+    GameFolder.clear();
     SetRuntimePackagePath("");
     platform::setExecutablePath(t / "nowhere/Velmor");
-    EXPECT_EQ(FindResourceFile("a", "Picture", ImageExtensions), "a");
+    EXPECT_EQ(FindResourceFile("a", "Picture", ImageExtensions), "");
 }
 
 TEST_F(Resources, EmptyNameNeverTouchesTheDisk)

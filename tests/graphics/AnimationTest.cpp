@@ -14,6 +14,8 @@
 #include "platform/SysUtils.h"
 #include "tests/graphics/TileTestSheets.h"
 #include "tests/media/AudioFixtures.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace {
 
@@ -360,7 +362,10 @@ TEST_F(AnimationPlayer, TheImageLoadsOnlyWhenItsNameOrFolderChanges)
 
 TEST_F(AnimationPlayer, SoundsOfAFramePlayThroughTheAudioInterface)
 {
-    folder.write("Sound/Hit.wav", audiotest::pcmWave(1, 8000, 8, std::string(800, char(0x90))));
+    const std::string tone = audiotest::pcmWave(1, 8000, 8, std::string(800, char(0x90)));
+    folder.write("Sound/Hit.wav", tone);
+    // A CP932 name whose second byte is 0x5C ("so" 0x83 0x5C), stored raw.
+    folder.write("Sound/\x83\x5C.wav", tone);
     TQelAnimationTimingItem& hit = addTiming(record, 3);
     hit.Sound.FileName = "hit";
     hit.Sound.Volume = 80;
@@ -369,22 +374,31 @@ TEST_F(AnimationPlayer, SoundsOfAFramePlayThroughTheAudioInterface)
     addTiming(record, 3).Sound.FileName = "(OFF)";
     addTiming(record, 4).Sound.FileName = "Hit";
     addTiming(record, 3).Sound.FileName = "Missing";
+    addTiming(record, 3).Sound.FileName = "\x83\x5C";
     player.SetAnimation(&record, 0, false);
 
     // Frame index 2 is the timings' frame 3.
     const std::vector<TQelAnimationSoundCall> calls = player.TimingSounds(2);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], (TQelAnimationSoundCall{folder.path() + "Sound/Hit.wav", 80, 120, 30}));
-    EXPECT_EQ(calls[1].Path, "Missing");
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], (TQelAnimationSoundCall{"hit", folder.path() + "Sound/Hit.wav", 80, 120, 30}));
+    EXPECT_EQ(calls[1].Name, "Missing");
+    EXPECT_EQ(calls[1].Path, "");
+    EXPECT_EQ(calls[2].Path, folder.path() + "Sound/\x83\x5C.wav");
     EXPECT_EQ(player.TimingSounds(3).size(), 1u);
     EXPECT_TRUE(player.TimingSounds(0).empty());
     EXPECT_TRUE(player.TimingSounds(-1).empty());
 
-    // Played for real through the offline audio device.
+    // Played for real through the offline audio device, from a working
+    // folder that holds a file named like the missing sound: that file is
+    // not the sound and is not played.
+    testsupport::TempFolder elsewhere;
+    elsewhere.write("Missing", tone);
+    testsupport::WorkingFolderScope cwd(elsewhere.path());
     platform::AudioDevice::instance().setOffline(true, 48000);
     ASSERT_TRUE(SonovarCreate());
     ASSERT_TRUE(SonovarOpenWave());
     const std::string full = ExpandFileName(folder.path() + "Sound/Hit.wav");
+    const std::string so = ExpandFileName(folder.path() + "Sound/\x83\x5C.wav");
     EXPECT_LT(SonovarInstance->FindSoundSlot(full), 0);
     player.PlayTimingSounds(1);
     EXPECT_LT(SonovarInstance->FindSoundSlot(full), 0);
@@ -392,7 +406,10 @@ TEST_F(AnimationPlayer, SoundsOfAFramePlayThroughTheAudioInterface)
     player.PlayTimingSounds(2);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_GE(SonovarInstance->FindSoundSlot(full), 0);
-    EXPECT_NE(said.find("Missing"), std::string::npos) << said;
+    EXPECT_GE(SonovarInstance->FindSoundSlot(so), 0);
+    EXPECT_LT(SonovarInstance->FindSoundSlot(ExpandFileName("Missing")), 0);
+    EXPECT_LT(SonovarInstance->FindSoundSlot(elsewhere.path() + "Missing"), 0);
+    EXPECT_NE(said.find("Sound file not found: Missing"), std::string::npos) << said;
     SonovarFree();
     platform::AudioDevice::instance().setOffline(false);
     // Without the audio interface nothing happens and nothing raises.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <iterator>
 
@@ -31,18 +32,36 @@ std::vector<uint16_t> pixelsOf(const TNimbraBoard& board)
     return out;
 }
 
-struct BoardFixture : ::testing::Test {
+// Every blit test runs on the plain and on the fast path.
+struct BlitPaths : ::testing::TestWithParam<NimbraBlitPath> {
+    void SetUp() override { SetNimbraBlitPath(GetParam()); }
+    void TearDown() override { SetNimbraBlitPath(NimbraBlitPath::Fast); }
+};
+std::string pathName(const ::testing::TestParamInfo<NimbraBlitPath>& info)
+{
+    return info.param == NimbraBlitPath::Plain ? "Plain" : "Fast";
+}
+const auto bothPaths = ::testing::Values(NimbraBlitPath::Plain, NimbraBlitPath::Fast);
+
+struct Board : BlitPaths {};
+struct BoardRows : BlitPaths {};
+struct BoardRotated : BlitPaths {};
+struct BoardWave : BlitPaths {};
+struct BoardPicture : BlitPaths {};
+
+struct BoardFixture : BlitPaths {
     TNimbraBoard board;
     TNimbraSheet sheet;
     void SetUp() override
     {
+        BlitPaths::SetUp();
         board.SetSize(64, 48);
         fillBoard(board, kBackground);
     }
     uint16_t colourAt(int sx, int sy) const { return sheet.ColorTable[sheet.GetScanLine(sy)[sx]]; }
 };
 
-TEST(Board, SizeClearPitchAndFill)
+TEST_P(Board, SizeClearPitchAndFill)
 {
     TNimbraBoard board;
     EXPECT_EQ(board.Width(), 0);
@@ -85,7 +104,7 @@ TEST(Board, SizeClearPitchAndFill)
     }
 }
 
-TEST(Board, DrawBoardCopiesClipped)
+TEST_P(Board, DrawBoardCopiesClipped)
 {
     TNimbraBoard source, dest;
     source.SetSize(10, 10);
@@ -104,7 +123,7 @@ TEST(Board, DrawBoardCopiesClipped)
     EXPECT_EQ(source.Pixel(4, 9), 4 + 800);
 }
 
-TEST_F(BoardFixture, DrawSheetClipsAtTheTopLeft)
+TEST_P(BoardFixture, DrawSheetClipsAtTheTopLeft)
 {
     fixtures::makePatternSheet(sheet, 32, 32);
     board.DrawSheet(-10, -10, sheet, sheet.GetBoundsRect());
@@ -114,7 +133,7 @@ TEST_F(BoardFixture, DrawSheetClipsAtTheTopLeft)
     EXPECT_EQ(board.Pixel(0, 22), kBackground);
 }
 
-TEST_F(BoardFixture, DrawSheetClipCases)
+TEST_P(BoardFixture, DrawSheetClipCases)
 {
     fixtures::makePatternSheet(sheet, 16, 16);
     struct Case {
@@ -146,7 +165,7 @@ TEST_F(BoardFixture, DrawSheetClipCases)
     }
 }
 
-TEST_F(BoardFixture, PixelModes)
+TEST_P(BoardFixture, PixelModes)
 {
     sheet.SetSize(4, 1);
     const uint8_t row[4] = {0, 1, 2, 0};
@@ -186,7 +205,7 @@ TEST_F(BoardFixture, PixelModes)
 
 // Long runs take the wide row code where the processor has it, short runs
 // the plain loops: both must give the same pixels in every mode.
-TEST(BoardRows, LongAndShortRunsAgreeInEveryMode)
+TEST_P(BoardRows, LongAndShortRunsAgreeInEveryMode)
 {
     TNimbraSheet sheet;
     sheet.SetSize(203, 4);
@@ -229,7 +248,7 @@ TEST(BoardRows, LongAndShortRunsAgreeInEveryMode)
     }
 }
 
-TEST_F(BoardFixture, BrightnessIsPushedOncePerChange)
+TEST_P(BoardFixture, BrightnessIsPushedOncePerChange)
 {
     sheet.SetSize(2, 2);
     sheet.FillRect(sheet.GetBoundsRect(), 1);
@@ -256,7 +275,7 @@ TEST_F(BoardFixture, BrightnessIsPushedOncePerChange)
     EXPECT_EQ(board.Pixel(0, 0), 0);
 }
 
-TEST_F(BoardFixture, StretchDoublesAndKeepsPositionsWhenClipped)
+TEST_P(BoardFixture, StretchDoublesAndKeepsPositionsWhenClipped)
 {
     fixtures::makePatternSheet(sheet, 16, 16);
     board.StretchDrawSheet(Rect(10, 10, 42, 42), sheet, sheet.GetBoundsRect());
@@ -278,7 +297,7 @@ TEST_F(BoardFixture, StretchDoublesAndKeepsPositionsWhenClipped)
         for (int x = 50; x < 64; ++x) ASSERT_EQ(board.Pixel(x, y), colourAt((x - 50) / 2, (y - 30) / 2));
 }
 
-TEST_F(BoardFixture, StretchCases)
+TEST_P(BoardFixture, StretchCases)
 {
     fixtures::makePatternSheet(sheet, 16, 16);
     // Shrinking 16 -> 8 takes every other pixel.
@@ -307,7 +326,7 @@ TEST_F(BoardFixture, StretchCases)
     board.StretchDrawSheet(Rect(0, 0, 30, 30), empty, Rect(0, 0, 8, 8));
 }
 
-TEST_F(BoardFixture, ZoomedCentresThePicture)
+TEST_P(BoardFixture, ZoomedCentresThePicture)
 {
     fixtures::makePatternSheet(sheet, 16, 16);
     board.DrawSheetZoomed(30, 20, sheet, sheet.GetBoundsRect(), 8, 8, 2.0);
@@ -348,7 +367,7 @@ struct Quadrants {
     uint16_t block(int bx, int by) const { return sheet.ColorTable[1 + bx + 2 * by]; }
 };
 
-TEST(BoardRotated, AngleZeroIsThePlainPictureAboutThePivot)
+TEST_P(BoardRotated, AngleZeroIsThePlainPictureAboutThePivot)
 {
     struct Case {
         const char* name;
@@ -382,7 +401,7 @@ TEST(BoardRotated, AngleZeroIsThePlainPictureAboutThePivot)
     }
 }
 
-TEST(BoardRotated, TurnsClockwiseAndScales)
+TEST_P(BoardRotated, TurnsClockwiseAndScales)
 {
     struct Case {
         const char* name;
@@ -420,7 +439,7 @@ TEST(BoardRotated, TurnsClockwiseAndScales)
     }
 }
 
-TEST(BoardRotated, NothingForZoomZeroAndSafeForAnySource)
+TEST_P(BoardRotated, NothingForZoomZeroAndSafeForAnySource)
 {
     TNimbraBoard board;
     board.SetSize(64, 48);
@@ -486,7 +505,7 @@ void walkRotated(TNimbraBoard& board, TNimbraSheet& sheet, const TRect& S, int x
     }
 }
 
-TEST(BoardRotated, DrawsExactlyThePixelsOfThePixelByPixelWalk)
+TEST_P(BoardRotated, DrawsExactlyThePixelsOfThePixelByPixelWalk)
 {
     // Random turns, zooms (down to ones where the fixed-point registers wrap
     // within a row), pivots, places, source rectangles (some reaching off
@@ -534,7 +553,7 @@ TEST(BoardRotated, DrawsExactlyThePixelsOfThePixelByPixelWalk)
     }
 }
 
-TEST(BoardWave, ShiftsRowsAlongTheSine)
+TEST_P(BoardWave, ShiftsRowsAlongTheSine)
 {
     TNimbraBoard board;
     board.SetSize(64, 160);
@@ -571,7 +590,7 @@ TEST(BoardWave, ShiftsRowsAlongTheSine)
     }
 }
 
-TEST(BoardWave, AmplitudeZeroMatchesThePlainBlitAndPeriodZeroDrawsNothing)
+TEST_P(BoardWave, AmplitudeZeroMatchesThePlainBlitAndPeriodZeroDrawsNothing)
 {
     TNimbraBoard board, plain;
     board.SetSize(64, 48);
@@ -604,7 +623,7 @@ TEST(BoardWave, AmplitudeZeroMatchesThePlainBlitAndPeriodZeroDrawsNothing)
     board.DrawSheetWave(0, 0, sheet, sheet.GetBoundsRect(), 8, 8, 3, 1, 3, 1e7);
 }
 
-TEST(BoardPicture, WritesBlitResultsToLookAt)
+TEST_P(BoardPicture, WritesBlitResultsToLookAt)
 {
     // A scene of every blit on a 320x240 board, written as a PNG file.
     TNimbraBoard board;
@@ -636,7 +655,7 @@ TEST(BoardPicture, WritesBlitResultsToLookAt)
     board.Brightness = 50;
     board.DrawSheet(280, 180, sheet, sheet.GetBoundsRect());
     board.Brightness = 100;
-    const std::string path = testsupport::testOutputFolder() + "media-blits.png";
+    const std::string path = testsupport::testOutputFolder() + "media-blits-" + pathName({GetParam(), 0}) + ".png";
     tools::writeBoardPng(board, path);
     TNimbraBitmap back;
     ReadPngImage(back, fixtures::readBytes(path));
@@ -644,5 +663,69 @@ TEST(BoardPicture, WritesBlitResultsToLookAt)
     EXPECT_EQ(back.Width, 320);
     EXPECT_EQ(back.Height, 240);
 }
+
+// Random blits of every kind and mode, long rows and short, drawn once on
+// each path: the boards must agree pixel for pixel.
+TEST(BlitPathsAgree, EveryBlitDrawsTheSamePixelsOnBothPaths)
+{
+    uint32_t seed = 77;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    const char* kinds[] = {"sheet", "stretch", "zoomed", "rotated", "wave"};
+    for (int round = 0; round < 600; ++round) {
+        const int kind = round % 5;
+        SCOPED_TRACE(testing::Message() << "round " << round << " " << kinds[kind]);
+        const int w = 1 + next(120), h = 1 + next(24);
+        const bool transparent = next(2) == 1;
+        const int opacity = next(3) == 0 ? 255 : next(256);
+        const int brightness = next(4) == 0 ? next(201) : 100;
+        const int x = next(200) - 40, y = next(80) - 20;
+        const TRect source = next(4) == 0 ? Bounds(next(w + 6) - 3, next(h + 6) - 3, 1 + next(w + 4), 1 + next(h + 4))
+                                          : Rect(0, 0, w, h);
+        const TRect dest = Bounds(x, y, 1 + next(240), 1 + next(60));
+        const double zoom = std::array{0.5, 0.75, 1.0, 1.3, 2.0, 3.5}[size_t(next(6))];
+        const uint8_t angle = uint8_t(next(256));
+        const int amplitude = next(20) - 10, period = 1 + next(4);
+        std::vector<uint16_t> drawn[2];
+        for (NimbraBlitPath path : {NimbraBlitPath::Plain, NimbraBlitPath::Fast}) {
+            SetNimbraBlitPath(path);
+            TNimbraSheet sheet;
+            sheet.SetSize(w, h);
+            uint32_t pixelSeed = uint32_t(round) * 7919u;
+            for (uint8_t& p : sheet.Pixels) {
+                pixelSeed = pixelSeed * 69069u + 1u;
+                // Runs of clear pixels as well as scattered ones.
+                p = (pixelSeed >> 28) < 5 ? 0 : uint8_t(pixelSeed >> 16);
+            }
+            fixtures::fillDistinctPalette(sheet);
+            sheet.Transparent = transparent;
+            sheet.Opacity = opacity;
+            TNimbraBoard board;
+            board.SetSize(200, 80);
+            for (int yy = 0; yy < 80; ++yy)
+                for (int xx = 0; xx < 200; ++xx) board.SetPixel(xx, yy, uint16_t(xx * 331 + yy * 4099));
+            board.Brightness = brightness;
+            switch (kind) {
+            case 0: board.DrawSheet(x, y, sheet, source); break;
+            case 1: board.StretchDrawSheet(dest, sheet, source); break;
+            case 2: board.DrawSheetZoomed(x, y, sheet, source, w / 2, h / 2, zoom); break;
+            case 3: board.DrawSheetRotated(x, y, sheet, source, w / 2, h / 2, angle, zoom); break;
+            default: board.DrawSheetWave(x, y, sheet, source, w / 2, h / 2, amplitude, period, angle, zoom); break;
+            }
+            drawn[path == NimbraBlitPath::Fast] = pixelsOf(board);
+        }
+        SetNimbraBlitPath(NimbraBlitPath::Fast);
+        ASSERT_EQ(drawn[0], drawn[1]) << w << "x" << h << " opacity " << opacity << " transparent " << transparent;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Board, bothPaths, pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, BoardFixture, bothPaths, pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, BoardRows, bothPaths, pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, BoardRotated, bothPaths, pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, BoardWave, bothPaths, pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, BoardPicture, bothPaths, pathName);
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(MidiPlaySynth, TheSongSoundsWhenItsNotesPlayAndFallsSilentAfter)
     double held = stereoRms(buf, at(420), at(860));
     double after = stereoRms(buf, at(1400), at(2000));
     EXPECT_LT(before, 1e-4);
-    EXPECT_GT(held, 0.01);
+    EXPECT_GT(held, 0.004);
     EXPECT_LT(after, held * 0.05) << "held " << held << " after " << after;
     EXPECT_TRUE(player.Playing());
     EXPECT_TRUE(player.Looped());

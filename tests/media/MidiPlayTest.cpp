@@ -3,6 +3,7 @@
 // exclusive messages, running status and the merge of tracks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "media/MidiPlay.h"
@@ -235,6 +236,42 @@ TEST(MidiPlay, LoopsFromTheStartFromControllerOneElevenOrPlaysOnce)
         EXPECT_TRUE(rig.player->Looped());
         EXPECT_EQ(rig.noteOns().size(), 1u);
     }
+}
+
+TEST(MidiPlay, TheLoopStartsAtTheFirstEventOfTheMarkersTick)
+{
+    // Three tracks with events at the marker's tick before and after it in
+    // the merged order (ties go in track order).
+    tools::MidiFile f = oneTrackFile();
+    f.tracks[0].note(100, 100, 0, 60).note(200, 50, 0, 62);
+    f.addTrack().note(150, 10, 1, 64).controller(200, 1, 111, 0).controller(250, 1, 111, 0).controller(200, 1, 7, 99);
+    f.addTrack().note(200, 30, 2, 67).note(250, 10, 2, 69).note(300, 10, 2, 71);
+    Rig rig;
+    rig.open(f);
+    const auto s = rig.player->GetStatus();
+    EXPECT_EQ(s.LoopTick, 250);  // the later marker wins
+    ASSERT_GT(s.LoopIndex, 0);
+    EXPECT_EQ(rig.player->GetEvent(s.LoopIndex).Tick, 250);
+    EXPECT_LT(rig.player->GetEvent(s.LoopIndex - 1).Tick, 250);
+    // Track 0's note-off at 250 came first at that tick.
+    EXPECT_EQ(rig.player->GetEvent(s.LoopIndex).ShortMsg, 0x003E80u | 0x400000u);
+
+    // Nearly the whole list at the marker's tick: 99,990 markers after a
+    // few notes, read in linear time (the address sanitizer's build too).
+    tools::MidiFile many;
+    many.runningStatus = true;
+    tools::MidiTrack& t = many.addTrack();
+    t.note(0, 10, 0, 60).note(10, 5, 0, 62);
+    for (int i = 0; i < 99990; ++i) t.controller(20, 0, 111, 0);
+    const std::vector<uint8_t> bytes = many.bytes();
+    const auto start = std::chrono::steady_clock::now();
+    rig.open(bytes);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto m = rig.player->GetStatus();
+    EXPECT_EQ(m.EventCount, 99995);
+    EXPECT_EQ(m.LoopTick, 20);
+    EXPECT_EQ(m.LoopIndex, 4);
+    EXPECT_LT(seconds, 2.0) << bytes.size() << " bytes";
 }
 
 TEST(MidiPlay, VolumeAndPanFormulas)

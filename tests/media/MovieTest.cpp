@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ const char* kPicture =
     "drawbox=x=0:y=0:w=80:h=60:color=blue:t=fill,"
     "drawbox=x=80:y=60:w=80:h=60:color=lime:t=fill:enable='gte(t,0.5)'";
 const char* kTone = "sine=frequency=440:sample_rate=44100:duration=1";
+// 1.5 s of pictures; a sound that starts 0.5 s after them by its time
+// stamps: 440 Hz for half a second, then 880 Hz.
+const char* kLatePicture = "color=c=red:s=160x120:r=30:d=1.5";
+const char* kLateSound = "aevalsrc=sin(2*PI*if(lt(t\\,0.5)\\,440\\,880)*t):s=44100:d=1";
+// 200x120 pictures of one-pixel columns, black and white, stored exactly.
+const char* kStripes = "color=c=white:s=200x120:r=10:d=1,geq=lum='255*mod(X\\,2)':cb=128:cr=128";
 
 struct MovieFiles {
     testsupport::TempFolder folder;
@@ -70,6 +77,11 @@ Colour classify(uint16_t p)
 
 Colour classifyCanvas(uint32_t rgb) { return classify(uint16_t(((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb >> 3) & 0x1F))); }
 
+struct Sample {
+    int crossings;
+    double rms;
+};
+
 // Zero crossings of the left channel and its RMS.
 void measure(const std::vector<float>& stereo, int& crossings, double& rms)
 {
@@ -97,7 +109,12 @@ protected:
                       makeMovie("red_mjpeg.avi", bothInputs(), "-c:v mjpeg -q:v 2 -c:a pcm_s16le") &&
                       makeMovie("red_mpeg4.avi", bothInputs(), "-c:v mpeg4 -q:v 2 -c:a pcm_s16le") &&
                       makeMovie("silent.avi", v, "-c:v mpeg4 -q:v 2 -an") &&
-                      makeMovie("tone.mpg", a, "-c:a mp2");
+                      makeMovie("tone.mpg", a, "-c:a mp2") &&
+                      audiotest::run(std::string("ffmpeg -v error -y -f lavfi -i \"") + kLatePicture +
+                                     "\" -itsoffset 0.5 -f lavfi -i \"" + kLateSound +
+                                     "\" -t 1.5 -c:v mpeg1video -q:v 2 -c:a mp2 " + moviePath("late.mpg")) &&
+                      audiotest::run(std::string("ffmpeg -v error -y -f lavfi -i \"") + kStripes +
+                                     "\" -c:v rawvideo -pix_fmt bgr24 " + moviePath("stripes.avi"));
     }
     static void TearDownTestSuite()
     {
@@ -156,6 +173,22 @@ protected:
         return out;
     }
     platform::Mixer& mixer() { return platform::AudioDevice::instance().mixer(); }
+    // What the window shows now, read by canvas coordinates (the middle of
+    // the canvas pixel in the window's output).
+    std::function<uint32_t(int, int)> shown()
+    {
+        auto px = std::make_shared<std::vector<uint32_t>>();
+        int w = 0, h = 0;
+        EXPECT_TRUE(form.Window.readBack(*px, w, h));
+        platform::CanvasRect c = form.Window.placedCanvas();
+        int cw = form.Window.canvasWidth(), ch = form.Window.canvasHeight();
+        return [=](int x, int y) -> uint32_t {
+            int64_t ox = c.left + (2 * int64_t(x) + 1) * c.width() / (2 * cw);
+            int64_t oy = c.top + (2 * int64_t(y) + 1) * c.height() / (2 * ch);
+            if (ox < 0 || oy < 0 || ox >= w || oy >= h) return 0;
+            return (*px)[size_t(oy) * w + size_t(ox)] & 0xFFFFFF;
+        };
+    }
     // Cleanup of every ending: nothing plays, the screen is as before, the
     // schedule restarted.
     void expectCleanedUp(uint64_t boardHash, int voices)
@@ -163,6 +196,7 @@ protected:
         EXPECT_FALSE(draw.MoviePlaying);
         EXPECT_EQ(draw.MovieRect, Rect(0, 0, 0, 0));
         EXPECT_EQ(draw.MovieWindowRect.Right - draw.MovieWindowRect.Left, 0);
+        EXPECT_FALSE(form.Window.hasOverlay()) << "the movie's picture is still shown";
         EXPECT_EQ(mixer().voiceCount(), voices);
         EXPECT_EQ(testsupport::frameHash(*draw.Board()), boardHash);
         EXPECT_EQ(draw.FrameCount, 0);
@@ -196,13 +230,18 @@ TEST_F(MovieTest, DecoderGivesTimedPicturesAtTheAskedSizeAndSoundAtTheMixerRate)
             dec->fill(due.empty() ? 0 : due.back());
             if (!dec->hasFrame()) break;
             EXPECT_EQ(dec->frame().pixels.size(), 80u * 60);
+            EXPECT_EQ(dec->frame().width, 80);
+            EXPECT_EQ(dec->frameDueUs(), dec->frame().dueUs);
             due.push_back(dec->frame().dueUs);
             dec->popFrame();
         }
         EXPECT_TRUE(dec->finished());
         EXPECT_EQ(dec->failure(), "");
         ASSERT_EQ(due.size(), 30u);
-        for (size_t i = 0; i < due.size(); ++i) EXPECT_NEAR(double(due[i]), i * 1e6 / 30, 1000.0) << i;
+        // The sound may start a few milliseconds before the pictures (the
+        // encoder's own delay): movie time 0 is the earlier of the two.
+        EXPECT_LT(due[0], 20000);
+        for (size_t i = 0; i < due.size(); ++i) EXPECT_NEAR(double(due[i] - due[0]), i * 1e6 / 30, 1000.0) << i;
         EXPECT_NEAR(double(dec->endUs()), 1e6, 40000.0);
         // The tone came through at its pitch (440 Hz: 88 crossings in 0.1 s).
         std::vector<int16_t> pcm(4800 * 2);
@@ -224,6 +263,102 @@ TEST_F(MovieTest, DecoderGivesTimedPicturesAtTheAskedSizeAndSoundAtTheMixerRate)
     dec->fill(0);
     ASSERT_TRUE(dec->hasFrame());
     EXPECT_TRUE(dec->frame().pixels.empty());
+}
+
+TEST_F(MovieTest, DecoderMakesWaitingPicturesAtTheSizeAskedWhenTheyAreTaken)
+{
+    std::string error;
+    auto dec = platform::MovieDecoder::open(moviePath("red_mpeg4.avi"), 80, 60, 0, error);
+    ASSERT_TRUE(dec) << error;
+    dec->fill(0);
+    ASSERT_TRUE(dec->hasFrame());
+    EXPECT_EQ(dec->frame().pixels.size(), 80u * 60);
+    // The screen was zoomed meanwhile: the same picture, made again larger.
+    dec->setPictureSize(400, 200);
+    EXPECT_EQ(dec->width(), 400);
+    const platform::MovieFrame& big = dec->frame();
+    EXPECT_EQ(big.width, 400);
+    EXPECT_EQ(big.height, 200);
+    ASSERT_EQ(big.pixels.size(), 400u * 200);
+    // Blue top-left quarter, red elsewhere, at the new size.
+    EXPECT_EQ(classify(big.pixels[size_t(50) * 400 + 100]), Colour::Blue);
+    EXPECT_EQ(classify(big.pixels[size_t(50) * 400 + 300]), Colour::Red);
+    dec->popFrame();
+    dec->fill(0);
+    ASSERT_TRUE(dec->hasFrame());
+    EXPECT_EQ(dec->frame().pixels.size(), 400u * 200);
+    dec->setPictureSize(0, 0);
+    EXPECT_TRUE(dec->frame().pixels.empty());
+    // At most the largest size is made.
+    dec->setPictureSize(5000, 100);
+    EXPECT_EQ(dec->width(), platform::MovieDecoder::kMaxWidth);
+    EXPECT_EQ(dec->height(), 100);
+}
+
+// Sound read from the movie's stream source as the mixer would, `frames` at a
+// time, the decoder filled up to the sound's movie time first unless
+// `starve` (the main thread did not get round to it).
+std::vector<int16_t> readSound(platform::MovieDecoder& dec, platform::StreamSource& sound, int64_t& position,
+                               int frames, bool starve = false)
+{
+    if (!starve) dec.fill(position * 1000000 / 48000);
+    std::vector<int16_t> out(size_t(frames) * 2);
+    EXPECT_EQ(sound.read(out.data(), frames), frames);
+    position += frames;
+    return out;
+}
+
+// The first frame whose left sample is clearly not silence (-1: none).
+int64_t onset(const std::vector<int16_t>& pcm)
+{
+    for (size_t i = 0; i < pcm.size() / 2; ++i)
+        if (std::abs(pcm[2 * i]) > 2000) return int64_t(i);
+    return -1;
+}
+
+// Zero crossings of the left channel.
+int crossingsOf(const std::vector<int16_t>& pcm)
+{
+    int n = 0;
+    for (size_t i = 1; i < pcm.size() / 2; ++i)
+        if ((pcm[2 * (i - 1)] < 0) != (pcm[2 * i] < 0)) ++n;
+    return n;
+}
+
+TEST_F(MovieTest, SoundPlaysOnItsOwnTimeStampsAndKeepsToThemAfterAnUnderrun)
+{
+    // late.mpg: the sound starts 0.5 s after the pictures, 440 Hz for half
+    // a second, then 880 Hz.
+    for (bool underrun : {false, true}) {
+        SCOPED_TRACE(underrun ? "after an underrun" : "fed in time");
+        std::string error;
+        auto dec = platform::MovieDecoder::open(moviePath("late.mpg"), 80, 60, 48000, error);
+        ASSERT_TRUE(dec) << error;
+        auto sound = dec->takeSoundSource();
+        ASSERT_TRUE(sound);
+        int64_t position = 0;
+        if (underrun) {
+            // Nothing decoded for the first second: it plays silence, and
+            // the sound decoded afterwards is the sound of its own time.
+            std::vector<int16_t> starved = readSound(*dec, *sound, position, 48000, true);
+            EXPECT_EQ(onset(starved), -1);
+        }
+        dec->fill(0);
+        ASSERT_TRUE(dec->hasFrame());
+        EXPECT_LT(dec->frameDueUs(), 20000);  // the pictures start at once
+        if (!underrun) {
+            std::vector<int16_t> first = readSound(*dec, *sound, position, 36000);  // 0.75 s
+            int64_t start = onset(first);
+            EXPECT_NEAR(double(start), 24000.0, 1000.0) << "the sound starts half a second in";
+        }
+        while (position < 48000) readSound(*dec, *sound, position, 4800);
+        // 1.0 to 1.1 s of movie time: the second tone (88 crossings of 880 Hz
+        // in 0.05 s), not the first one late.
+        readSound(*dec, *sound, position, 2400);
+        std::vector<int16_t> later = readSound(*dec, *sound, position, 2400);
+        EXPECT_NEAR(crossingsOf(later), 88, 6);
+        EXPECT_NEAR(double(dec->endUs()), 1.5e6, 40000.0);
+    }
 }
 
 TEST_F(MovieTest, DecoderOpensOnlyLocalRegularFilesOfTheAllowedFormats)
@@ -260,18 +395,15 @@ TEST_F(MovieTest, PlaysToTheEndInItsRectangleWithItsSound)
         };
         std::vector<Sample> samples;
         int64_t start = draw.GetTime();
-        bool picture = false;
         every(100, [&] {
-            const TNimbraBoard& b = *draw.Board();
+            auto at = shown();
             // The rectangle (40, 60)-(240, 160): the 160x120 movie at 200x100.
-            Sample s{draw.GetTime() - start, draw.MoviePlaying, classify(b.Pixel(60, 70)), classify(b.Pixel(220, 70)),
-                     classify(b.Pixel(220, 150)), classify(b.Pixel(20, 20)), classify(b.Pixel(250, 170)), 0, 0};
+            Sample s{draw.GetTime() - start, draw.MoviePlaying, classifyCanvas(at(60, 70)), classifyCanvas(at(220, 70)),
+                     classifyCanvas(at(220, 150)), classifyCanvas(at(20, 20)), classifyCanvas(at(250, 170)), 0, 0};
             measure(pullSound(4800), s.crossings, s.rms);
             samples.push_back(s);
-            if (!picture && s.at >= 700) {
-                picture = true;
-                testsupport::writeBoardPng(b, testsupport::testOutputFolder() + "movie-" + name + ".png");
-            }
+            // The game screen under the movie is not drawn on.
+            EXPECT_EQ(testsupport::frameHash(*draw.Board()), before);
         });
         draw.PlayMovie(moviePath(name), 40, 60, 200, 100);
         platform::stopTimer(timers.back());
@@ -339,7 +471,6 @@ TEST_F(MovieTest, DoubledOnlyWhenTheBoardIsAndPlacedAgainByF4AndF5)
         {0, Rect(0, 0, 640, 480), Rect(80, 120, 480, 320)},          // zoomed window again
     };
     size_t step = 0;
-    std::vector<std::string> seen;
     every(150, [&] {
         if (step >= std::size(steps)) return;
         const Step& s = steps[step];
@@ -347,20 +478,9 @@ TEST_F(MovieTest, DoubledOnlyWhenTheBoardIsAndPlacedAgainByF4AndF5)
         EXPECT_EQ(draw.MovieWindowRect, s.window) << "step " << step;
         // What the window shows: the movie's blue corner inside the
         // placed rectangle, the grey game screen just left of it.
-        std::vector<uint32_t> px;
-        int w = 0, h = 0;
-        ASSERT_TRUE(form.Window.readBack(px, w, h));
+        auto at = shown();
         int mw = s.window.Right - s.window.Left, mh = s.window.Bottom - s.window.Top;
         int cx = s.window.Left + mw / 10, cy = s.window.Top + mh / 10;
-        // Full screen reads back at the desktop's size, the canvas scaled to it.
-        int cw = form.Window.canvasWidth(), ch = form.Window.canvasHeight();
-        auto at = [&](int x, int y) { return px[size_t((2 * y + 1) * h / (2 * ch)) * w + size_t((2 * x + 1) * w / (2 * cw))]; };
-        if (step == 0 || step == 2) {
-            std::vector<uint8_t> rgb;
-            for (uint32_t p : px) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-            testsupport::writePng24(testsupport::testOutputFolder() + "movie-window-step" + std::to_string(step) + ".png",
-                                    rgb, w, h);
-        }
         EXPECT_EQ(classifyCanvas(at(cx, cy)), Colour::Blue) << "step " << step;
         EXPECT_EQ(classifyCanvas(at(s.window.Left - 4, cy)), Colour::Gray) << "step " << step;
         if (s.key) {
@@ -373,6 +493,87 @@ TEST_F(MovieTest, DoubledOnlyWhenTheBoardIsAndPlacedAgainByF4AndF5)
     EXPECT_EQ(step, std::size(steps));
     EXPECT_FALSE(draw.MoviePlaying);
     EXPECT_EQ(draw.ScreenMode(), smWindow);
+}
+
+TEST_F(MovieTest, TheZoomedScreenShowsTheMovieAtFullResolution)
+{
+    // stripes.avi: 200x120 pictures of one-pixel columns. In the rectangle
+    // (20, 30, 100, 60) of the game screen shown 640 wide, the video window
+    // is (40, 60)-(240, 180): the movie at its own size, every column kept.
+    // Made at board size and doubled, columns would come in pairs.
+    startInWindow(true);
+    platform::Window::refuseFullScreenCanvas(320, 240);
+    struct Step {
+        const char* what;
+        int key;  // pressed after the look
+    } steps[] = {{"zoomed window", VK_F4}, {"zoomed full screen", VK_F4}, {"zoomed window again", 0}};
+    size_t step = 0;
+    every(200, [&] {
+        if (step >= std::size(steps)) return;
+        SCOPED_TRACE(steps[step].what);
+        EXPECT_EQ(draw.MovieWindowRect, Rect(40, 60, 240, 180));
+        auto at = shown();
+        int changes = 0;
+        for (int x = 40; x < 240; ++x) {
+            bool white = (at(x, 120) & 0xFF) > 128;
+            EXPECT_EQ(white, (x - 40) % 2 == 1) << x;
+            if (x > 40 && white != ((at(x - 1, 120) & 0xFF) > 128)) ++changes;
+        }
+        EXPECT_EQ(changes, 199);
+        EXPECT_EQ(classifyCanvas(at(38, 120)), Colour::Gray);
+        EXPECT_EQ(classifyCanvas(at(241, 120)), Colour::Gray);
+        if (steps[step].key) {
+            testsupport::pushKeyDown(steps[step].key);
+            testsupport::pushKeyUp(steps[step].key);
+        }
+        ++step;
+    });
+    playInLoop("stripes.avi", 20, 30, 100, 60);
+    EXPECT_EQ(step, std::size(steps));
+}
+
+TEST_F(MovieTest, ALateSoundPlaysLateAndStaysWithThePicturesAfterAStall)
+{
+    // late.mpg: silence for 0.5 s, 440 Hz to 1.0 s, 880 Hz to 1.5 s. The
+    // test pulls the sound as the device would, 0.1 s at a time; each pull
+    // is known by the sound time it ends at.
+    startInWindow(false);
+    std::map<int, Sample> sound;  // by the end of the pull, ms
+    int pulled = 0;
+    auto pull = [&] {
+        Sample s{0, 0};
+        measure(pullSound(4800), s.crossings, s.rms);
+        pulled += 100;
+        sound[pulled] = s;
+    };
+    int64_t start = draw.GetTime();
+    bool stalled = false;
+    every(100, [&] {
+        pull();
+        if (!stalled && pulled == 300) {
+            // The main thread hangs for 0.8 s while the device plays on:
+            // the sound runs out of what was decoded ahead (to about 0.8 s).
+            stalled = true;
+            for (int i = 0; i < 8; ++i) {
+                time.advanceMs(100);
+                pull();
+            }
+        }
+    });
+    draw.PlayMovie(moviePath("late.mpg"), 0, 0, 320, 240);
+    platform::stopTimer(timers.back());
+    timers.pop_back();
+    EXPECT_TRUE(stalled);
+    EXPECT_NEAR(double(draw.GetTime() - start), 1500.0, 120.0);
+    for (int end : {100, 200, 300, 400}) EXPECT_LT(sound[end].rms, 0.001) << end << ": before the sound's start";
+    for (int end : {600, 700}) EXPECT_NEAR(sound[end].crossings, 88, 6) << end << ": the first tone";
+    for (int end : {1000, 1100}) EXPECT_LT(sound[end].rms, 0.001) << end << ": the underrun";
+    // After the stall: the tone of this moment of the movie, not the first
+    // one where it ran out, 0.3 s late. (The mixer reads a little ahead, so
+    // the silence reaches a few milliseconds into the first pull after it.)
+    ASSERT_TRUE(sound.count(1400));
+    EXPECT_GT(sound[1200].crossings, 140);
+    for (int end : {1300, 1400}) EXPECT_NEAR(sound[end].crossings, 176, 8) << end << ": the second tone";
 }
 
 TEST_F(MovieTest, F12AndTheApplicationEndingUnwindTheMovieWithCleanup)
@@ -583,7 +784,7 @@ TEST_F(MovieTest, RectanglesPartlyOrWhollyOffTheScreenAreClipped)
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
         uint64_t before = testsupport::frameHash(*draw.Board());
         Colour seen = Colour::Other;
-        every(300, [&] { seen = classify(draw.Board()->Pixel(c.px, c.py)); });
+        every(300, [&] { seen = classifyCanvas(shown()(c.px, c.py)); });
         int64_t start = draw.GetTime();
         EXPECT_NO_THROW(draw.PlayMovie(moviePath("red.mpg"), c.x, c.y, c.w, c.h));
         platform::stopTimer(timers.back());

@@ -1,5 +1,6 @@
 #include "media/MultiInput.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -72,6 +73,52 @@ TEST_F(MultiInputTest, KeysMapToTheirLogicalButtons)
         EXPECT_EQ(input->Held, c.buttons) << std::hex << c.vk;
         EXPECT_EQ(input->Pressed, c.buttons) << std::hex << c.vk;
         up(c.vk);
+        input->Update();
+        EXPECT_EQ(input->Held, 0u);
+    }
+}
+
+// Keys as a German or French keyboard, or one with NumLock off, sends them.
+TEST_F(MultiInputTest, ButtonsFollowTheLayoutsLabelsAndNumLock)
+{
+    auto key = [](bool down, SDL_Scancode sc, SDL_Keycode sym, Uint16 mod) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+        pumpEvents();
+    };
+    struct {
+        const char* what;
+        SDL_Scancode sc;
+        SDL_Keycode sym;
+        Uint16 mod;
+        uint32_t buttons;
+    } cases[] = {
+        {"QWERTZ Z", SDL_SCANCODE_Y, SDLK_z, KMOD_NUM, IB_DECISION},
+        {"QWERTZ Y where US keyboards have Z", SDL_SCANCODE_Z, SDLK_y, KMOD_NUM, 0},
+        {"AZERTY Z", SDL_SCANCODE_W, SDLK_z, KMOD_NONE, IB_DECISION},
+        {"AZERTY W where US keyboards have Z", SDL_SCANCODE_Z, SDLK_w, KMOD_NONE, 0},
+        {"AZERTY comma where US keyboards have M", SDL_SCANCODE_M, SDLK_COMMA, KMOD_NONE, 0},
+        {"keypad 2, NumLock on", SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NUM, IB_DOWN | (IB_DIGIT0 << 2)},
+        {"keypad 2, NumLock off", SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NONE, IB_DOWN},
+        {"keypad 8, NumLock off", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, IB_UP},
+        {"keypad 0, NumLock on", SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NUM, IB_CANCEL | IB_DIGIT0},
+        {"keypad 0, NumLock off", SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NONE, IB_CANCEL},
+        {"keypad 5, NumLock on", SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_NUM, IB_DIGIT0 << 5},
+        {"keypad 5, NumLock off", SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_NONE, 0},
+        {"keypad decimal, NumLock on", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NUM, IB_DECIMAL},
+        {"keypad decimal, NumLock off", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NONE, 0},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        key(true, c.sc, c.sym, c.mod);
+        input->Update();
+        EXPECT_EQ(input->Held, c.buttons);
+        key(false, c.sc, c.sym, c.mod);
         input->Update();
         EXPECT_EQ(input->Held, 0u);
     }

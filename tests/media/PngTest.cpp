@@ -272,6 +272,12 @@ TEST(PngReader, RefusalCases)
         {"other chunk inside a row", concat({kSignature, chunk("IHDR", ihdr(12, 5, 8, 3)), chunk("IDAT", half),
                                              chunk("tEXt", {'x'}), chunk("IDAT", Bytes(f.stream.begin() + ptrdiff_t(half.size()), f.stream.end())), end}),
          "Invalid PNG Image"},
+        // Rows of a filter byte and no pixels.
+        {"width 0", concat({kSignature, chunk("IHDR", ihdr(0, 5, 8, 3)), plte, chunk("IDAT", deflateBytes(Bytes(5, 0))), end}),
+         "Invalid PNG Image"},
+        {"width 0, RGB", concat({kSignature, chunk("IHDR", ihdr(0, 5, 8, 2)), chunk("IDAT", deflateBytes(Bytes(5, 1))), end}),
+         "Invalid PNG Image"},
+        {"height 0", concat({kSignature, chunk("IHDR", ihdr(12, 0, 8, 3)), plte, end}), "Invalid PNG Image"},
         {"garbage stream", concat({kSignature, chunk("IHDR", ihdr(12, 5, 8, 3)), chunk("IDAT", Bytes(40, 0xFF)), end}),
          "Invalid PNG Image"},
     };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
@@ -56,6 +59,98 @@ TEST(Files, ContainedNames)
     };
     for (const Case& c : cases) EXPECT_EQ(platform::isContainedName(c.name), c.contained) << c.name;
     EXPECT_FALSE(platform::isContainedName(std::string_view("a\0b", 3)));
+
+    // Names are CP932 text: a 0x5C that is the trail byte of a character
+    // ("so" 0x83 0x5C, "table" 0x95 0x5C) is part of its name.
+    using Parts = std::vector<std::string>;
+    EXPECT_EQ(platform::containedNameParts("\x83\x5C"), Parts{"\x83\x5C"});
+    EXPECT_EQ(platform::containedNameParts("\x83\x5C\\\x95\x5C"), (Parts{"\x83\x5C", "\x95\x5C"}));
+    EXPECT_EQ(platform::containedNameParts("a\\..\\b"), Parts{"b"});
+    EXPECT_EQ(platform::containedNameParts("\x83\x5C\\.."), Parts{"."});
+    EXPECT_EQ(platform::containedNameParts("\x83\x5C..\\x"), (Parts{"\x83\x5C..", "x"}));
+    // A lone 0x5C after a single-byte character still separates.
+    EXPECT_EQ(platform::containedNameParts("\xb1\\x"), (Parts{"\xb1", "x"}));
+    EXPECT_EQ(platform::containedName("\x83\x5C\\\x95\x5C"), "\x83\x5C/\x95\x5C");
+    EXPECT_TRUE(platform::containedNameParts("\x83\x5C..\\..\\..").empty());
+}
+
+// Puts the folder's modification time an hour back, as for a game installed
+// long ago: its listing may then be kept.
+void settle(const std::string& folder)
+{
+    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) - std::chrono::hours(1));
+}
+
+TEST(Files, FolderEntriesMatchByFoldAndKind)
+{
+    TempFolder t;
+    t.write("d/Hero.png");
+    t.write("d/\x83\x41.png");  // katakana "a"; its trail byte is the letter 'A'
+    t.makeFolder("d/Sub");
+    t.write("d/sub");  // a file named like the folder
+    const std::string d = t / "d";
+    using platform::EntryKind;
+    using platform::NameFold;
+    EXPECT_EQ(platform::findFolderEntry(d, "HERO.PNG", EntryKind::File), "Hero.png");
+    EXPECT_EQ(platform::findFolderEntry(d, "hero.png", EntryKind::Folder), "");
+    EXPECT_EQ(platform::findFolderEntry(d, "SUB", EntryKind::Folder), "Sub");
+    EXPECT_EQ(platform::findFolderEntry(d, "SUB", EntryKind::File), "sub");
+    EXPECT_EQ(platform::findFolderEntry(d, "SUB", EntryKind::Any), "Sub");  // first in byte order
+    EXPECT_EQ(platform::findFolderEntry(d, "sub", EntryKind::Any), "sub");  // the exact name
+    EXPECT_EQ(platform::findFolderEntry(d, "", EntryKind::Any), "");
+    EXPECT_EQ(platform::findFolderEntry(t / "none", "x", EntryKind::Any), "");
+    // Read as CP932, 0x83 0x61 (katakana "di") is not 0x83 0x41 in another
+    // case; read byte by byte it would be.
+    EXPECT_EQ(platform::findFolderEntry(d, "\x83\x61.PNG", EntryKind::File, NameFold::Cp932), "");
+    EXPECT_EQ(platform::findFolderEntry(d, "\x83\x41.PNG", EntryKind::File, NameFold::Cp932), "\x83\x41.png");
+    EXPECT_EQ(platform::findFolderEntry(d, "\x83\x61.png", EntryKind::File, NameFold::Ascii), "\x83\x41.png");
+}
+
+TEST(Files, FolderListingsAreKeptUntilTheFolderChanges)
+{
+    TempFolder t;
+    for (int i = 0; i < 50; ++i) t.write("many/file" + std::to_string(i) + ".wav");
+    const std::string many = t / "many";
+    settle(many);
+    using platform::EntryKind;
+    EXPECT_EQ(platform::findFolderEntry(many, "FILE7.WAV", EntryKind::File), "file7.wav");
+    const uint64_t reads = platform::folderListingReads();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(platform::findFolderEntry(many, "missing.wav", EntryKind::File), "");
+        EXPECT_EQ(platform::findFolderEntry(many, "File9.wav", EntryKind::Any), "file9.wav");
+    }
+    EXPECT_EQ(platform::folderListingReads(), reads);
+    // A new file changes the folder: the next lookup reads it again and
+    // finds the file; so does a removed one.
+    t.write("many/New.wav");
+    EXPECT_EQ(platform::findFolderEntry(many, "new.wav", EntryKind::File), "New.wav");
+    EXPECT_EQ(platform::folderListingReads(), reads + 1);
+    std::filesystem::remove(t / "many/file7.wav");
+    EXPECT_EQ(platform::findFolderEntry(many, "FILE7.WAV", EntryKind::File), "");
+    // A folder changed just now is read again on every lookup until it has
+    // been still for a while, since a change in the same instant would not
+    // show in its time.
+    const uint64_t unsettled = platform::folderListingReads();
+    platform::findFolderEntry(many, "x", EntryKind::Any);
+    EXPECT_EQ(platform::folderListingReads(), unsettled + 1);
+    // Another folder put in the place of the kept one, even with the same
+    // time, is read afresh.
+    settle(many);
+    platform::findFolderEntry(many, "x", EntryKind::Any);
+    const auto when = std::filesystem::last_write_time(many);
+    std::filesystem::rename(many, t / "old");
+    t.write("many/Other.wav");
+    std::filesystem::last_write_time(many, when);
+    EXPECT_EQ(platform::findFolderEntry(many, "other.WAV", EntryKind::File), "Other.wav");
+}
+
+TEST(Files, ExactPathsWithRawBackslashBytesResolveAsTheyStand)
+{
+    TempFolder t;
+    const std::string raw = t.write("Sound/\x83\x5C.wav", "RIFF");
+    EXPECT_EQ(platform::resolvePath(raw), raw);
+    EXPECT_TRUE(platform::fileExists(raw));
+    EXPECT_EQ(platform::readFile(raw).size(), 4u);
 }
 
 TEST(Files, ReadsWholeFilesAndPrefixes)

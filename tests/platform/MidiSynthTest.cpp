@@ -116,7 +116,7 @@ TEST(MidiSynth, NotesSoundFromTheirMillisecondAndStopWhenReleased)
     double held = stereoRms(buf, frameAt(200), frameAt(600));
     double after = stereoRms(buf, frameAt(1200), frameAt(2000));
     EXPECT_LT(before, 1e-5);  // the synthesizer's idle output is not exactly 0
-    EXPECT_GT(held, 0.01);
+    EXPECT_GT(held, 0.004);
     EXPECT_LT(after, held * 0.05) << "held " << held << " after " << after;
     // The first sound comes with the note-on's millisecond (the synthesizer
     // starts events on its own 64-frame blocks, so up to 1.5 ms later).
@@ -136,7 +136,7 @@ TEST(MidiSynth, NotesSoundFromTheirMillisecondAndStopWhenReleased)
     synth.sysEx(gmOn, sizeof gmOn);
     std::fill(more.begin(), more.end(), 0.0f);
     synth.render(more.data(), rate / 2, rate);
-    EXPECT_GT(sounding, 0.01);
+    EXPECT_GT(sounding, 0.004);
     EXPECT_LT(stereoRms(more, frameAt(300), frameAt(500)), sounding * 0.05);
 }
 

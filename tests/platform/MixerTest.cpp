@@ -111,10 +111,19 @@ TEST(Mixer, FrequencyResamplesWithInterpolation)
     EXPECT_NEAR(out[0] * 32768.0, 5000.0, 0.01);
     EXPECT_NEAR(out[2] * 32768.0, 5200.0, 0.01);
 
-    m.setFrequency(v, 5);
-    EXPECT_EQ(m.frequency(v), 100);
-    m.setFrequency(v, 1000000);
-    EXPECT_EQ(m.frequency(v), 100000);
+    // Any rate from 1 Hz to a hundred times the fastest sound file's.
+    m.setFrequency(v, 0);
+    EXPECT_EQ(m.frequency(v), 1);
+    m.setFrequency(v, 20000000);
+    EXPECT_EQ(m.frequency(v), 4800000);
+    m.setFrequency(v, 4800000);  // a hundred source frames per output frame
+    m.setPosition(v, 0);
+    out = pull(m, 2);
+    EXPECT_NEAR(out[0] * 32768.0, 0.0, 0.01);
+    EXPECT_NEAR(out[2] * 32768.0, 10000.0, 0.01);
+    EXPECT_EQ(m.cursorFrames(v), 200);
+    m.setFrequency(v, 80);  // a 8 kHz sound at 1 %
+    EXPECT_EQ(m.frequency(v), 80);
 }
 
 TEST(Mixer, LoopingWrapsAndOneShotStops)
@@ -134,7 +143,9 @@ TEST(Mixer, LoopingWrapsAndOneShotStops)
     }
     EXPECT_TRUE(m.isPlaying(loop));
     EXPECT_EQ(m.cursorFrames(loop), 5);
+    EXPECT_EQ(m.loopCount(loop), 2u);
     EXPECT_FALSE(m.isPlaying(once));
+    EXPECT_EQ(m.loopCount(once), 0u);
 
     // Stop holds the cursor; play resumes there; setPosition moves it.
     m.stop(loop);
@@ -142,6 +153,7 @@ TEST(Mixer, LoopingWrapsAndOneShotStops)
     pull(m, 8);
     EXPECT_EQ(m.cursorFrames(loop), 5);
     m.setPosition(loop, 2);
+    EXPECT_EQ(m.loopCount(loop), 0u);
     m.play(loop, true);
     out = pull(m, 1);
     EXPECT_NEAR(out[0] * 32768.0, 2000.0, 0.01);
@@ -164,10 +176,16 @@ TEST(Mixer, GainChangesGlideOverOneBuffer)
 
 namespace {
 
-// Frames 0, 1, 2, ... handed out a few at a time.
+// Frames 0, 1, 2, ... handed out a few at a time; with `failing`, the
+// source fails after its frames instead of ending.
 class CountingSource : public platform::StreamSource {
 public:
-    explicit CountingSource(int total, int* rewinds) : total_(total), rewinds_(rewinds) {}
+    // `canRewind` false: rewinding fails; `once`: it succeeds but gives no
+    // frames again.
+    explicit CountingSource(int total, int* rewinds, bool failing = false, bool canRewind = true, bool once = false)
+        : total_(total), rewinds_(rewinds), failing_(failing), canRewind_(canRewind), once_(once)
+    {
+    }
     int channels() const override { return 1; }
     int sampleRate() const override { return 48000; }
     int read(int16_t* out, int frames) override
@@ -178,15 +196,20 @@ public:
     }
     bool rewind() override
     {
-        at_ = 0;
+        if (!canRewind_) return false;
+        if (!once_) at_ = 0;
         ++*rewinds_;
         return true;
     }
+    const char* failure() const override { return failing_ && at_ == total_ ? "damaged frame" : nullptr; }
 
 private:
     int total_;
     int at_ = 0;
     int* rewinds_;
+    bool failing_;
+    bool canRewind_;
+    bool once_;
 };
 
 }  // namespace
@@ -216,6 +239,79 @@ TEST(Mixer, StreamVoicePullsItsSourceAndEndsAtItsEnd)
     out = pull(m, 5);
     EXPECT_NEAR(out[2 * 3] * 32768.0, 3.0, 1e-3);
     EXPECT_EQ(m.cursorFrames(v), 5);
+}
+
+TEST(Mixer, LoopingStreamGoesOnFromItsStartWithoutAGap)
+{
+    Mixer m;
+    int rewinds = 0;
+    int v = m.createStreamVoice(std::make_unique<CountingSource>(50, &rewinds));
+    m.play(v, true);
+    auto out = pull(m, 120);
+    for (int f = 0; f < 120; ++f) ASSERT_NEAR(out[size_t(2 * f)] * 32768.0, f % 50, 1e-3) << f;
+    EXPECT_TRUE(m.isPlaying(v));
+    EXPECT_FALSE(m.hasEnded(v));
+    EXPECT_EQ(m.loopCount(v), 2u);
+    EXPECT_EQ(rewinds, 2);
+    EXPECT_EQ(m.cursorFrames(v), 20);  // counted in the pass being played
+    m.setPosition(v, 0);
+    EXPECT_EQ(m.loopCount(v), 0u);
+    out = pull(m, 3);
+    EXPECT_NEAR(out[2 * 2] * 32768.0, 2.0, 1e-3);
+
+    // A source with no frames, one that cannot go back, or one that has no
+    // frames after going back, ends.
+    m.destroyVoice(v);
+    struct Case {
+        const char* what;
+        int frames;
+        bool canRewind, once;
+        uint32_t loops;
+    };
+    const Case ends[] = {{"empty source", 0, true, false, 0},
+                         {"source that cannot rewind", 10, false, false, 0},
+                         {"source that gives its frames once", 10, true, true, 1}};
+    for (const Case& c : ends) {
+        SCOPED_TRACE(c.what);
+        rewinds = 0;
+        int w = m.createStreamVoice(std::make_unique<CountingSource>(c.frames, &rewinds, false, c.canRewind, c.once));
+        m.play(w, true);
+        out = pull(m, 30);
+        EXPECT_TRUE(m.hasEnded(w));
+        EXPECT_FALSE(m.isPlaying(w));
+        EXPECT_EQ(m.loopCount(w), c.loops);
+        if (c.frames > 0) {
+            EXPECT_NEAR(out[2 * 9] * 32768.0, 9.0, 1e-3);
+        }
+        EXPECT_EQ(out[2 * 12], 0.0f);
+        m.destroyVoice(w);
+    }
+}
+
+TEST(Mixer, AFailingStreamStopsWhereItFailsWithoutEnding)
+{
+    Mixer m;
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looping" : "once");
+        int rewinds = 0;
+        int v = m.createStreamVoice(std::make_unique<CountingSource>(40, &rewinds, true));
+        m.play(v, loop);
+        auto out = pull(m, 100);
+        EXPECT_NEAR(out[2 * 39] * 32768.0, 39.0, 1e-3);  // every frame before the failure
+        for (int f = 40; f < 100; ++f) ASSERT_EQ(out[size_t(2 * f)], 0.0f) << f;
+        EXPECT_FALSE(m.isPlaying(v));
+        EXPECT_FALSE(m.hasEnded(v));
+        EXPECT_EQ(m.failure(v), "damaged frame");
+        EXPECT_EQ(m.loopCount(v), 0u);
+        EXPECT_EQ(rewinds, 0);
+        // Positioned at the start, it plays again.
+        m.setPosition(v, 0);
+        EXPECT_EQ(m.failure(v), "");
+        m.play(v, loop);
+        out = pull(m, 5);
+        EXPECT_NEAR(out[2 * 4] * 32768.0, 4.0, 1e-3);
+        m.destroyVoice(v);
+    }
 }
 
 TEST(Mixer, StreamVoiceAtADifferentRate)
@@ -353,7 +449,7 @@ TEST(Mixer, EveryPathMatchesPlainInterpolation)
     const Case cases[] = {
         {1, 1, 48000, true},   {1, 2, 48000, false}, {2, 1, 44100, true},  {3, 2, 96000, true},
         {5000, 1, 48000, false}, {5000, 2, 22050, true}, {777, 1, 100000, true}, {777, 2, 11025, false},
-        {64, 2, 47999, true},  {4096, 1, 9600, true},
+        {64, 2, 47999, true},  {4096, 1, 9600, true}, {1, 2, 100000, true}, {2, 1, 300000, true},
     };
     for (const Case& c : cases) {
         auto s = noise(size_t(c.frames * c.channels), uint32_t(c.frames + c.freq));
@@ -366,6 +462,35 @@ TEST(Mixer, EveryPathMatchesPlainInterpolation)
         for (size_t i = 0; i < got.size(); ++i)
             ASSERT_NEAR(got[i], expect[i], 1e-6) << c.frames << " frames x" << c.channels << " at " << c.freq
                                                  << (c.loop ? " looping" : "") << ", sample " << i;
+        if (c.loop) {
+            const uint64_t passed = (uint64_t(c.freq) << 32) / 48000 * total >> 32;
+            EXPECT_EQ(uint64_t(m.loopCount(v)) * uint64_t(c.frames) + uint64_t(m.cursorFrames(v)), passed)
+                << c.frames << " frames at " << c.freq;
+        }
+    }
+
+    // Looping streams read in pieces: the loop joins the last frame to the
+    // first as a looping sound does, also when the song is shorter than
+    // what the voice decodes ahead, or than one output frame's step.
+    const Case loops[] = {{20000, 2, 72000, true}, {5000, 2, 14400, true}, {100, 2, 44100, true},
+                          {3, 2, 48000, true},     {1, 2, 30000, true},   {2500, 2, 4800000, true},
+                          {7, 2, 1000000, true}};
+    for (const Case& c : loops) {
+        auto s = noise(size_t(c.frames * 2), uint32_t(c.frames * 3 + c.freq));
+        Mixer m;
+        int v = m.createStreamVoice(std::make_unique<ChoppySource>(s));
+        m.setFrequency(v, c.freq);
+        m.play(v, true);
+        const int total = 30000;
+        auto expect = referenceMix(s, 2, c.freq, 48000, true, total);
+        std::vector<float> got = pullInPieces(m, total);
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], expect[i], 1e-6) << "looping stream of " << c.frames << " frames at " << c.freq
+                                                 << ", sample " << i;
+        const uint64_t passed = (uint64_t(c.freq) << 32) / 48000 * total >> 32;
+        // Whole passes and the cursor in the pass add up to the frames played.
+        EXPECT_LT(m.cursorFrames(v), c.frames);
+        EXPECT_EQ(uint64_t(m.loopCount(v)) * uint64_t(c.frames) + uint64_t(m.cursorFrames(v)), passed);
     }
 
     // A stereo stream read in pieces of 1 to 5000 frames, at 1.5 and at

@@ -106,9 +106,20 @@ TEST(Mp3Decoder, BadBytesAreRefusedOrPlayAsFarAsTheyGo)
     size_t n = readAll(*dec).size() / 2;
     EXPECT_GT(n, 2000u);
     EXPECT_LT(n, 20000u);
+    EXPECT_EQ(dec->failure(), nullptr);  // a cut file simply ends early
     std::vector<uint8_t> damaged = mp3;
     for (size_t i = damaged.size() / 3; i < damaged.size() / 2; ++i) damaged[i] = uint8_t(i * 7);
     dec = Mp3Decoder::open(damaged, error);
     ASSERT_TRUE(dec) << error;
-    EXPECT_LT(readAll(*dec).size() / 2, 40000u);
+    EXPECT_EQ(dec->failure(), nullptr);
+    n = readAll(*dec).size() / 2;
+    EXPECT_LT(n, 40000u);
+    // Garbage longer than the decoder searches for the next frame is a
+    // failure, not the end; going back clears it.
+    ASSERT_NE(dec->failure(), nullptr);
+    EXPECT_NE(std::string(dec->failure()), "");
+    ASSERT_TRUE(dec->rewind());
+    EXPECT_EQ(dec->failure(), nullptr);
+    EXPECT_EQ(readAll(*dec).size() / 2, n);
+    EXPECT_NE(dec->failure(), nullptr);
 }

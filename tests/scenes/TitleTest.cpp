@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/GameDataUnit.h"
+#include "database/QD_Database.h"
+#include "database/QD_System.h"
+#include "database/StreamUtils.h"
+#include "platform/Files.h"
 #include "platform/Keys.h"
 #include "platform/Resources.h"
 #include "platform/Timers.h"
@@ -88,6 +95,16 @@ protected:
         testsupport::pumpEvents();
         testsupport::seedRandom();
     }
+    // Writes the game's database at its reset values with `edit` applied.
+    void writeDatabase(const std::function<void()>& edit)
+    {
+        TQelDatabaseRoot root;
+        edit();
+        TWriteStream s;
+        root.SaveToStream(s);
+        platform::writeFileAtomic(folder.path() + "Velmor.qdb", s.Data());
+    }
+
     testsupport::VirtualClockScope time;
     testsupport::TempFolder folder;
 };
@@ -182,16 +199,12 @@ TEST_F(TitleTest, TheCommandWindowIsPlacedByTheTitleSetting)
 // shows its word in its colour (Continue disabled without a saved game).
 TEST_F(TitleTest, TheCommandWindowShowsAllThreeWords)
 {
-    {
-        TQelDatabaseRoot root;
+    writeDatabase([] {
         QelSystem->SystemGraphic = "RigSkin";
         QelVocabulary->NewGame = "New Game";
         QelVocabulary->Continue = "Continue";
         QelVocabulary->Shutdown = "Shutdown";
-        TWriteStream s;
-        root.SaveToStream(s);
-        platform::writeFileAtomic(folder.path() + "Velmor.qdb", s.Data());
-    }
+    });
     tools::writeImageFile(folder.write("System/RigSkin.png"), tools::encodePng8(scenetest::RigSystemGraphic()));
     GameSession game(folder.path(), {"PLOWSKAR", "HideTitle", "Window"});
     game.runFrames(3);
@@ -207,6 +220,35 @@ TEST_F(TitleTest, TheCommandWindowShowsAllThreeWords)
             for (int x = w.X + 8; x < w.X + 8 + 6 * 8 + 1; ++x) ink += screen.Pixel(x, y) == colours[line];
         EXPECT_GT(ink, 30) << "line " << line;
     }
+}
+
+TEST_F(TitleTest, AnEmptyTitlePictureNameLeavesTheSheetBlackAtItsSize)
+{
+    // A system graphic whose window background colour is not black, so a
+    // picture that is missing from the screen would show.
+    tools::IndexedImage system;
+    system.width = 160;
+    system.height = 80;
+    system.pixels.assign(size_t(160 * 80), 1);
+    system.palette = {0, 0, 0, 200, 40, 40};
+    tools::writeImageFile(folder.write("System/Sys.png"), tools::encodePng8(system));
+    writeDatabase([] {
+        QelSystem->SystemGraphic = "Sys";
+        QelSystem->TitleGraphic.clear();
+    });
+    GameSession game(folder.path(), {"PLOWSKAR", "ShowTitle", "Window"});
+    game.runFrames(8);
+    ASSERT_TRUE(TitleScene->Opened);
+    ASSERT_EQ(QelgSystem->SystemGraphic.BackgroundColor(), 0x2828C8u);
+    const TNimbraSheet& picture = TitleScene->Picture;
+    EXPECT_EQ(picture.Width, 320);
+    EXPECT_EQ(picture.Height, 240);
+    EXPECT_EQ(std::count(picture.Pixels.begin(), picture.Pixels.end(), 0), 320 * 240);
+    // The screen outside the command window is black.
+    TNimbraBoard& board = *game.board();
+    ASSERT_EQ(board.Brightness, 100);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{319, 239}, std::pair{160, 40}, std::pair{5, 200}})
+        EXPECT_EQ(board.GetScanLine(y)[x], 0) << x << "," << y;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/RecordChunks.h"
 #include "tests/support/VirtualTime.h"
+#include "tests/support/WorkingFolder.h"
 #include "tools/kit/ImageFiles.h"
 
 namespace {
@@ -309,6 +310,59 @@ TEST_F(SystemRecord, ValuesEqualToTheirDefaultsAreLeftOutAndOthersWritten)
         auto back = Loaded(s.SaveToBytes());
         EXPECT_EQ(back->SaveToBytes(), s.SaveToBytes()) << c.what;
     }
+}
+
+TEST_F(SystemRecord, LoadedValuesThatChooseSomethingLaterAreKeptInRange)
+{
+    struct Case {
+        const char* what;
+        int32_t TQelgSystem::*field;
+        int32_t saved, loaded;
+    };
+    const Case cases[] = {
+        {"last slot 0", &TQelgSystem::LastSaveSlot, 0, 1},
+        {"last slot -5", &TQelgSystem::LastSaveSlot, -5, 1},
+        {"last slot 15", &TQelgSystem::LastSaveSlot, 15, 15},
+        {"last slot 16", &TQelgSystem::LastSaveSlot, 16, 15},
+        {"last slot huge", &TQelgSystem::LastSaveSlot, 0x7FFFFFFF, 15},
+        {"position -1", &TQelgSystem::MessagePosition, -1, 0},
+        {"position 1", &TQelgSystem::MessagePosition, 1, 1},
+        {"position 3", &TQelgSystem::MessagePosition, 3, 2},
+        // A style or a font is "0" or "not 0": any other value keeps its
+        // meaning as 1.
+        {"style 7", &TQelgSystem::WallpaperStyleOverride, 7, 1},
+        {"style -1", &TQelgSystem::WallpaperStyleOverride, -1, 1},
+        {"style 0", &TQelgSystem::WallpaperStyleOverride, 0, 0},
+        {"font 300", &TQelgSystem::FontOverride, 300, 1},
+        {"font -2", &TQelgSystem::FontOverride, -2, 1},
+        {"font 1", &TQelgSystem::FontOverride, 1, 1},
+    };
+    for (const Case& c : cases) {
+        TQelgSystem s;
+        s.SystemGraphicOverride = "Sky";
+        s.*c.field = c.saved;
+        auto back = Loaded(s.SaveToBytes());
+        EXPECT_EQ((*back).*c.field, c.loaded) << c.what;
+    }
+    // A save cut short keeps what it read, in range too.
+    {
+        TQelgSystem s;
+        s.LastSaveSlot = 99;
+        std::vector<uint8_t> cut = s.SaveToBytes();
+        cut.pop_back();
+        TQelgSystem t;
+        EXPECT_THROW(t.LoadFromBytes(cut), EReadError);
+        EXPECT_EQ(t.LastSaveSlot, 15);
+    }
+    // Through to what the record gives the text renderer and the windows.
+    TQelgSystem s;
+    s.SystemGraphicOverride = "Sky";
+    s.WallpaperStyleOverride = -1;
+    s.FontOverride = 9;
+    auto back = Loaded(s.SaveToBytes());
+    EXPECT_EQ(back->GetWallpaperStyle(), 1);
+    EXPECT_EQ(back->SystemGraphic.WallpaperStyle, 1);
+    EXPECT_EQ(back->SystemGraphic.FontKind, 1);
 }
 
 TEST_F(SystemRecord, DamagedSavesRaiseTheReadErrorAndLeaveAUsableRecord)
@@ -817,6 +871,13 @@ TEST_F(MusicRequests, EveryRequestRestartsTheFrameSchedule)
 
 TEST_F(MusicRequests, AMissingFileIsSaidOnceAndLeavesSilence)
 {
+    // The working folder holds files of the missing names: they are not
+    // the game's and are not played.
+    testsupport::TempFolder elsewhere;
+    const std::string tone = audiotest::pcmWave(1, 8000, 8, std::string(800, char(0xA0)));
+    for (const char* name : {"Nowhere", "Silent", "Sound/Silent.wav", "Music/Nowhere.wav"})
+        audiotest::writeFile(elsewhere.write(name), tone);
+    testsupport::WorkingFolderScope cwd(elsewhere.path());
     sys->PlayMusic(Music("Town"), false);
     testing::internal::CaptureStderr();
     sys->PlayMusic(Music("Nowhere"), false);
@@ -827,6 +888,8 @@ TEST_F(MusicRequests, AMissingFileIsSaidOnceAndLeavesSilence)
     sys->PlayMusic(Music("../Music/Town"), false);  // a name that leaves its folder
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(Playing());
+    for (const char* name : {"Silent", "Sound/Silent.wav"})
+        EXPECT_LT(SonovarInstance->FindSoundSlot(ExpandFileName(name)), 0) << name;
     EXPECT_EQ(sys->CurrentMusic.FileName, "../Music/Town");
     EXPECT_FALSE(sys->MusicStopped);
     EXPECT_EQ(said,
@@ -891,17 +954,28 @@ TEST_F(MusicRequests, MenuSoundsStayPinnedOnceThroughResetsAndFollowTheirSetters
     EXPECT_FALSE(PinnedFile("Sound/Chime.wav"));
     EXPECT_EQ(PinnedCount(), 4);
 
-    // Other sounds are not pinned; a load does not pin again.
+    // Other sounds are not pinned.
     sys->SetItemUseSound(Sound("Chime"));
     EXPECT_FALSE(PinnedFile("Sound/Chime.wav"));
-    sys->SetDecisionSound(Sound("Chime"));
-    auto back = Loaded(sys->SaveToBytes());
-    EXPECT_EQ(back->GetDecisionSound().FileName, "Chime");
-    EXPECT_EQ(PinnedCount(), 8);  // the second record's reset pinned the database's four
+
+    // A loaded game's own menu sounds are the ones pinned then: the record
+    // lets the pins of its former sounds go.
+    TQelgSystem saved;
+    saved.SetDecisionSound(Sound("Chime"));
+    const std::vector<uint8_t> bytes = saved.SaveToBytes();
+    saved.SetDecisionSound(QelSystem->DecisionSound);
+    EXPECT_FALSE(PinnedFile("Sound/Chime.wav"));
+    EXPECT_EQ(PinnedCount(), 8);  // sys's four and saved's four
+    saved.LoadFromBytes(bytes);
+    EXPECT_EQ(saved.GetDecisionSound().FileName, "Chime");
+    EXPECT_TRUE(PinnedFile("Sound/Chime.wav"));
+    EXPECT_EQ(PinnedCount(), 8);
+    auto back = Loaded(bytes);
+    EXPECT_EQ(PinnedCount(), 12);  // loading one more record pins its own four, no more
 
     // Freeing a record lets its pins go.
     back.reset();
-    EXPECT_EQ(PinnedCount(), 4);
+    EXPECT_EQ(PinnedCount(), 8);
 }
 
 // The sample game written by the project's tools, when the build has it:

@@ -18,7 +18,8 @@ void pushKey(Uint32 type, int vk, bool alt)
     SDL_Scancode sc = static_cast<SDL_Scancode>(platform::scancodeFromVk(vk));
     e.key.keysym.scancode = sc;
     e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    e.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+    // NumLock on, as on most desktops: the keypad gives its digits.
+    e.key.keysym.mod = Uint16(KMOD_NUM | (alt ? KMOD_LALT : KMOD_NONE));
     SDL_PushEvent(&e);
 }
 

@@ -8,6 +8,7 @@ namespace testsupport {
 
 // Pushes a key event for a virtual key ('A', VK_F12, VK_NUMPAD0 + 2, ...).
 // alt: the event carries the Alt modifier (as a key pressed with Alt held).
+// The keys are those of a US keyboard, NumLock on.
 void pushKeyDown(int vk, bool alt = false);
 void pushKeyUp(int vk);
 // SDL mouse buttons: 1 left, 2 middle, 3 right.

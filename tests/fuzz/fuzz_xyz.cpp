@@ -1,0 +1,14 @@
+// Xyz image bytes into a bitmap.
+#include <span>
+
+#include "media/NimbraXyz.h"
+#include "media/NimbraBmp.h"
+#include "tests/fuzz/FuzzTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return fuzz::feed([&] {
+        TNimbraBitmap bitmap;
+        ReadXyzImage(bitmap, std::span<const uint8_t>(data, size));
+    });
+}
