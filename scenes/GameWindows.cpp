@@ -409,8 +409,6 @@ void TQelHelpWindow::Close()
     TQelWindow::Close();
 }
 
-// ------------------------------------------------------------ message pool
-
 // ----------------------------------------------------------- message window
 // Stand-ins for the interpreter, to be completed by the message window:
 // placing, lines and choices as the window keeps them, closing.
@@ -469,6 +467,8 @@ void TQelMessageWindow::StartClosing()
     TQelWindow::StartClosing();
     if (CurrentScene() == SceneBattle) Close();
 }
+
+// ------------------------------------------------------------ message pool
 
 TQelMessageWindow* MessageWindowInstance = nullptr;
 TQelMessagePool* MessagePoolInstance = nullptr;
