@@ -349,6 +349,7 @@ TEST_F(MainLoopTest, TheBoardIsPresentedEveryFrame)
 // the new scene (here the field, which runs and draws nothing yet) and waits.
 TEST_F(MainLoopTest, ASceneChangeSkipsTheDrawAndTheWaitOfItsPass)
 {
+    testsupport::writeMinimalGameData(folder.path(), true);  // New Game needs a start map
     GameSession game(folder.path(), {"PLOWSKAR", "HideTitle", "Window"});
     ASSERT_TRUE(game.runFrames(2));
     ASSERT_TRUE(TitleScene->CommandWindow.IsOpen());
@@ -369,7 +370,8 @@ TEST_F(MainLoopTest, ASceneChangeSkipsTheDrawAndTheWaitOfItsPass)
     ASSERT_EQ(QelgSystem->SceneId, 0) << "the title started a new game";
     EXPECT_GT(waits.size(), 0u) << "the title's own fade and pauses wait";
     EXPECT_FALSE(waitedAfterChange) << "no frame wait after the scene changed";
-    EXPECT_EQ(QelgSystem->FrameCount, frames + 1);
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(QelgSystem->FrameCount, 0) << "the new game's reset starts the frame counter again";
 
     // The field's pass: nothing drawn, the board presented, one wait.
     TNimbraBoard& b = *game.board();
@@ -378,6 +380,7 @@ TEST_F(MainLoopTest, ASceneChangeSkipsTheDrawAndTheWaitOfItsPass)
     const uint64_t t0 = time.nowMs();
     ASSERT_TRUE(game.runFrames(1));
     const uint64_t elapsed = time.nowMs() - t0;
+    EXPECT_EQ(QelgSystem->FrameCount, 1) << "one pass, one count";
     EXPECT_GE(elapsed, 15u);
     EXPECT_LE(elapsed, 18u);
     std::vector<uint32_t> px;
