@@ -68,6 +68,37 @@
 class TCatalog;
 class TCatalogBaseItem;
 
+// The memory a load may give the records it creates. A record's encoding
+// can be a single byte while the record itself takes hundreds (or builds
+// dozens of children in its reset), so while a budget is active every record
+// a list creates is charged its size and every record a list frees is given
+// back; a file whose records would hold more than kBytesPerFileByte times
+// the file's own bytes, plus a fixed allowance, is damaged: the read error.
+// Files the editor writes stay far below that. The first budget made on a
+// thread is the one that counts (the whole file); budgets made inside it
+// change nothing. A list loaded with no budget active makes one for its own
+// bytes.
+class TLoadBudget {
+public:
+    static constexpr size_t kBytesPerFileByte = 64;
+    static constexpr size_t kAllowance = size_t(4) << 20;
+
+    explicit TLoadBudget(size_t fileBytes);
+    ~TLoadBudget();
+    TLoadBudget(const TLoadBudget&) = delete;
+    TLoadBudget& operator=(const TLoadBudget&) = delete;
+
+    // Takes `bytes` from the active budget, raising the read error when it
+    // cannot pay them; nothing while no budget is active.
+    static void Charge(size_t bytes);
+    // Gives freed bytes back to the active budget.
+    static void Refund(size_t bytes);
+
+private:
+    size_t Left = 0;
+    bool Counts = false;
+};
+
 enum TCatalogVarKind : uint8_t {
     vkInteger = 0,
     vkBlock = 1,
@@ -94,6 +125,8 @@ public:
     double DoubleDefault = 0;
     bool OmitEmpty = false;
     TIntWidth IntWidth = iwInt32;
+    // While reading: the payload length of the chunk being described.
+    uint32_t ChunkLength = 0;
 
     void SetInteger(int32_t& field, int32_t def) { SetInt(&field, def, iwInt32); }
     void SetInteger(int16_t& field, int32_t def) { SetInt(&field, def, iwInt16); }
@@ -211,13 +244,17 @@ class TCatalog {
 public:
     using TItemFactory = std::unique_ptr<TCatalogItem> (*)(int id);
 
-    explicit TCatalog(TItemFactory factory) : ItemClass(factory) {}
+    // `itemSize`: what one item takes, charged to the load budget.
+    explicit TCatalog(TItemFactory factory, size_t itemSize = sizeof(TCatalogItem))
+        : ItemClass(factory), ItemSize(itemSize)
+    {
+    }
     TCatalog(const TCatalog&) = delete;
     TCatalog& operator=(const TCatalog&) = delete;
-    virtual ~TCatalog() = default;
+    virtual ~TCatalog() { Clear(); }
 
     int Count() const { return static_cast<int>(Items.size()); }
-    void Clear() { Items.clear(); }
+    void Clear();
     // nullptr when the index is negative or not below the count.
     TCatalogItem* ItemAt(int index) const
     {
@@ -248,7 +285,18 @@ public:
 protected:
     std::vector<std::unique_ptr<TCatalogItem>> Items;
 
+    // `count` (id, record) pairs into the list as it stands: an id already
+    // there reloads its item, a new id gets a new item, and the list ends
+    // sorted by id (sorted once at the end when the file's ids are not
+    // ascending, so no order of ids costs quadratic time).
+    void ReadItems(TReadStream& s, uint32_t count);
+    // Frees the last item.
+    void DeleteLast();
+
 private:
+    size_t ItemSize;
+    // A new item of ItemClass, charged to the load budget.
+    std::unique_ptr<TCatalogItem> NewItem(int id);
     size_t LowerBound(int id) const;
 };
 
@@ -256,7 +304,10 @@ private:
 template <class T>
 class TCatalogOf : public TCatalog {
 public:
-    TCatalogOf() : TCatalog([](int id) -> std::unique_ptr<TCatalogItem> { return std::make_unique<T>(id); }) {}
+    TCatalogOf()
+        : TCatalog([](int id) -> std::unique_ptr<TCatalogItem> { return std::make_unique<T>(id); }, sizeof(T))
+    {
+    }
 
     T* ItemAt(int index) const { return static_cast<T*>(TCatalog::ItemAt(index)); }
     T* FindById(int id) const { return static_cast<T*>(TCatalog::FindById(id)); }
@@ -285,6 +336,28 @@ public:
 
 // The highest chunk id a record save considers.
 inline constexpr int MaxChunkId = 999;
+
+// --- Id sets ---------------------------------------------------------------
+//
+// Many records carry a set of ids (which heroes may use an item, a rank per
+// condition) as a count chunk and a byte-array chunk, byte id - 1 belonging
+// to id. The two chunks are read independently, so the stored bytes may be
+// shorter than the count; an id inside the count but past the stored bytes
+// reads as the set's neutral value and never past the block.
+
+// The entry of `id` in a set of `count` entries stored in `bytes`: the byte
+// for 1 <= id <= count when it is stored, `beyond` when it lies past the
+// stored bytes, `outside` for any other id.
+int IdSetEntry(int32_t count, const std::vector<uint8_t>& bytes, int id, int beyond, int outside);
+// Stores `value` for `id` (ignored below 1), lengthening the set to `id`
+// entries when needed; new entries get `fill`.
+void IdSetPut(int32_t& count, std::vector<uint8_t>& bytes, int id, uint8_t value, uint8_t fill);
+// Cuts the set to its last entry that differs from `neutral`, never longer
+// than `limit` entries (the size of the table the ids belong to).
+void IdSetTrim(int32_t& count, std::vector<uint8_t>& bytes, uint8_t neutral, int limit);
+// Brings the stored bytes to exactly `count` entries, the added ones
+// `fill`, so that what is written means what was read.
+void IdSetPad(int32_t count, std::vector<uint8_t>& bytes, uint8_t fill);
 
 // The typed lookups of the tables: the item (never nullptr), or the table's
 // "does not exist" message raised as an Exception when the lookup gave

@@ -559,6 +559,7 @@ void TQelBaseMapUnit::LoadMap(int mapId)
 void TQelBaseMapUnit::ReadMapFile(TReadStream& s)
 {
     Reset();
+    TLoadBudget budget(s.Remaining());
     if (ReadString(s) != MapTreeHeader) RaiseReadError();
     LoadFromStream(s);
 }
@@ -655,10 +656,15 @@ void TQelMap::DescribeField(int id, TCatalogVarData& d, bool reading)
     case 72: {
         TQelMapLayer& layer = layerOf(id);
         if (reading) {
-            // Width and Height came first: the layer takes that size, and the
-            // chunk is read only when it holds exactly that many tiles.
+            // Width and Height came first: the chunk is read only when it
+            // holds exactly that many tiles, into the layer at that size. A
+            // chunk of any other length is skipped without touching the
+            // layer (AfterLoad gives it the map's size), so a repeated or
+            // empty layer chunk costs no more than its own bytes.
             CheckSize();
-            layer.Resize(Width, Height);
+            const uint64_t bytes = uint64_t(Width) * uint64_t(Height) * 2;
+            if (d.ChunkLength != bytes) break;
+            if (layer.Width != Width || layer.Height != Height) layer.Resize(Width, Height);
         }
         d.SetBlock(layer.Tiles.data(), static_cast<uint32_t>(layer.Tiles.size() * 2));
         break;
