@@ -218,16 +218,20 @@ void TCatalogBaseItem::LoadFromStream(TReadStream& s)
 void TCatalogBaseItem::SaveToStream(TWriteStream& s)
 {
     BeforeSave();
+    UpdateChunks();
     WriteChunks(s);
 }
 
 void TCatalogBaseItem::Assign(TCatalogBaseItem& source)
 {
-    Reset();
+    if (&source == this) return;
+    // The source's chunks as they stand, not through its SaveToStream: a
+    // save may count itself or cut the record's sets.
     TWriteStream w;
-    source.SaveToStream(w);
+    source.UpdateChunks();
+    source.WriteChunks(w);
     TReadStream r(w.Data());
-    LoadFromStream(r);
+    LoadFromStream(r);  // resets first
 }
 
 std::vector<uint8_t> TCatalogBaseItem::SaveToBytes()

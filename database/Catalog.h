@@ -46,9 +46,11 @@
 // Rules: the constructor of the concrete class calls Reset() (a class meant
 // to be derived from leaves that to its subclasses; a subclass's Reset calls
 // its parent's first). Override AfterLoad() to rebuild derived state from the
-// loaded chunks (a parsed script) and BeforeSave() to bring the chunks up to
-// date before writing (re-encode it). Members that are not chunks end at
-// their reset values after Assign. A record carrying an event script derives
+// loaded chunks (a parsed script), UpdateChunks() to bring the chunks up to
+// date with that state before any write (re-encode it; save and Assign both
+// call it, so it must not change what the record means) and BeforeSave() for
+// what only a save does to the record (cutting its id sets). Members that are
+// not chunks end at their reset values after Assign. A record carrying an event script derives
 // from TQelBaseEventPageItem (QD_Event.h) and describes its two script chunks
 // with `if (DescribeScript(id, 51, d, reading)) return;`. Typed lookups that
 // raise a "does not exist" message use RequireItem (end of this file).
@@ -205,8 +207,9 @@ public:
     virtual void DescribeField(int id, TCatalogVarData& d, bool reading) = 0;
     // Every field to its reset value.
     virtual void Reset() {}
-    // Reset, then the described chunks of `source` copied through a save and
-    // a load.
+    // Reset, then the described chunks of `source` copied through a write
+    // and a load. The source is left as it is (no save hooks run on it);
+    // assigning a record to itself keeps it.
     virtual void Assign(TCatalogBaseItem& source);
     // Reset, then the chunks up to the closing 00 (or the stream's end of
     // data, which is the read error).
@@ -221,11 +224,14 @@ public:
 protected:
     // After the chunks of a load are read (derived state from the chunks).
     virtual void AfterLoad() {}
-    // Before the chunks are written (bring the chunks up to date).
+    // Before a save writes the chunks (what only a save does).
     virtual void BeforeSave() {}
+    // Before the chunks are written by a save or copied by Assign: the chunk
+    // fields brought up to date with what they encode, meaning unchanged.
+    virtual void UpdateChunks() {}
     // The chunk loop of LoadFromStream, without Reset and AfterLoad.
     void ReadChunks(TReadStream& s);
-    // The chunk loop of SaveToStream, without BeforeSave.
+    // The chunk loop of SaveToStream, without BeforeSave and UpdateChunks.
     void WriteChunks(TWriteStream& s);
 };
 

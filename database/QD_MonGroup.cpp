@@ -152,7 +152,7 @@ void TQelMonGroupItem::DescribeField(int id, TCatalogVarData& d, bool reading)
     }
 }
 
-void TQelMonGroupItem::BeforeSave()
+void TQelMonGroupItem::UpdateChunks()
 {
     // Terrain past the stored bytes counts as allowed: write it so.
     IdSetPad(TerrainCount, TerrainSet, 1);

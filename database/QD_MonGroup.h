@@ -130,7 +130,9 @@ public:
     void DescribeField(int id, TCatalogVarData& d, bool reading) override;
 
 protected:
-    void BeforeSave() override;
+    // Pads the terrain set to its count (terrain past the stored bytes is
+    // allowed, and written so).
+    void UpdateChunks() override;
 };
 
 class TQelMonGroup : public TCatalogOf<TQelMonGroupItem> {
