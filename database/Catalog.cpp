@@ -224,9 +224,10 @@ void TCatalogBaseItem::SaveToStream(TWriteStream& s)
 
 void TCatalogBaseItem::Assign(TCatalogBaseItem& source)
 {
-    if (&source == this) return;
     // The source's chunks as they stand, not through its SaveToStream: a
-    // save may count itself or cut the record's sets.
+    // save may count itself or cut the record's sets. They are written
+    // before anything is reset, so a record assigned to itself keeps its
+    // content.
     TWriteStream w;
     source.UpdateChunks();
     source.WriteChunks(w);
