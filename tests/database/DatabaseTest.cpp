@@ -451,6 +451,8 @@ std::vector<uint8_t> EmptyItems(int count, bool descending = false, const std::v
     return w.Release();
 }
 
+int VarIntSizeOf(int v) { return VarIntSize(static_cast<uint32_t>(v)); }
+
 // What a load of `fileBytes` may hold at its peak: a small multiple of the
 // file, plus the allowance every load has.
 int64_t MemoryBound(size_t fileBytes)
@@ -474,12 +476,21 @@ TEST_F(DatabaseTest, CraftedFilesOfEmptyItemsStayWithinAMultipleOfTheirSize)
     struct Case {
         int entry;
         int count;
+        std::vector<uint8_t> first = {0};  // the first item's record
     };
     std::vector<Case> cases;
     for (int entry : {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 23, 24, 25, 30, 32}) cases.push_back({entry, 100000});
     cases.push_back({32, 250000});
+    // The first set with a list of poses of its own: the nested list's load
+    // counts against the file's budget, and the budget still holds after it.
+    cases.push_back({32, 20000, Hex("0A 03 01 01 00 00")});
     for (const Case& c : cases) {
-        const std::vector<uint8_t> file = File({{c.entry, EmptyItems(c.count)}});
+        std::vector<uint8_t> items = EmptyItems(c.count);
+        // Replace the first item's 00 (after the count and the id 1).
+        const size_t at = static_cast<size_t>(VarIntSizeOf(c.count)) + 1;
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), c.first.begin(), c.first.end());
+        const std::vector<uint8_t> file = File({{c.entry, items}});
         Root->Reset();
         auto start = std::chrono::steady_clock::now();
         int64_t peak = 0;
@@ -502,23 +513,30 @@ TEST_F(DatabaseTest, CraftedFilesOfEmptyItemsStayWithinAMultipleOfTheirSize)
 
 TEST_F(DatabaseTest, TablesOfBlankRecordsAsTheEditorWritesThemLoad)
 {
-    // The load budget refuses only what no editor writes: tables of blank
-    // records (the editor's table size set high and the entries left empty)
-    // load whole.
+    // The load budget refuses only what no editor writes: a table of blank
+    // records (the editor's table size set high and the entries left empty),
+    // alone in its file, loads whole.
+    struct Case {
+        int entry;
+        TCatalog* table;
+        int count;
+    };
     Root->Reset();
-    for (TCatalog* table : std::initializer_list<TCatalog*>{
-             QelPlayer, QelSkill, QelItem, QelMonster, QelMonGroup, QelGround, QelAttrib, QelStatus, QelAnimation,
-             QelChipSet, QelSwitch, QelVariable, QelCommonEvent, QelJob, QelAnimation2})
-        table->SetCount(table == QelSwitch || table == QelVariable ? 5000 : 2000);
-    TWriteStream w;
-    Root->SaveToStream(w);
-    Root->Reset();
-    TReadStream r(w.Data());
-    ASSERT_NO_THROW(Root->LoadFromStream(r));
-    EXPECT_EQ(QelAnimation2->Count(), 2000);
-    EXPECT_EQ(QelChipSet->Count(), 2000);
-    EXPECT_EQ(QelSwitch->Count(), 5000);
-    EXPECT_EQ(QelAnimation2->Animation2ById(2000)->Poses.Count(), 32);
+    const Case cases[] = {
+        {11, QelPlayer, 2000},    {12, QelSkill, 2000},   {13, QelItem, 2000},        {14, QelMonster, 2000},
+        {15, QelMonGroup, 2000},  {16, QelGround, 2000},  {17, QelAttrib, 2000},      {18, QelStatus, 2000},
+        {19, QelAnimation, 2000}, {20, QelChipSet, 2000}, {23, QelSwitch, 5000},      {24, QelVariable, 5000},
+        {25, QelCommonEvent, 2000}, {30, QelJob, 2000},   {32, QelAnimation2, 5000},
+    };
+    for (const Case& c : cases) {
+        Root->Reset();
+        c.table->SetCount(c.count);
+        const std::vector<uint8_t> file = File({{c.entry, c.table->SaveToBytes()}});
+        Root->Reset();
+        EXPECT_NO_THROW(Load(file)) << "entry " << c.entry;
+        EXPECT_EQ(c.table->Count(), c.count) << "entry " << c.entry;
+    }
+    EXPECT_EQ(QelAnimation2->Animation2ById(5000)->Poses.Count(), 32);
 }
 
 TEST_F(DatabaseTest, BattleAnimationsInAnyIdOrderLoadInTheSameTime)
