@@ -19,20 +19,23 @@
 #include "database/QD_Database.h"
 #include "database/QD_Event.h"
 #include "database/QD_Item.h"
-#include "database/QD_Map.h"
-#include "database/QD_MapTree.h"
 #include "database/QD_MonGroup.h"
 #include "database/QD_Monster.h"
 #include "database/QD_Player.h"
 #include "database/QD_Resource.h"
 #include "database/QD_System.h"
 #include "platform/Files.h"
+#include "tests/database/LoadCost.h"
 #include "tests/support/TempFolder.h"
 
 namespace dbtest {
 std::vector<uint8_t> Hex(std::string_view text);
 }
+using dbtest::AllocationMeter;
+using dbtest::EmptyItems;
 using dbtest::Hex;
+using dbtest::MemoryBound;
+using dbtest::SecondsSince;
 
 // --- Allocation meter ---------------------------------------------------------
 // Counts the bytes held through operator new on this thread while a meter is
@@ -59,15 +62,17 @@ void MeteredFree(void* p)
     std::free(p);
 }
 
-struct AllocationMeter {
-    AllocationMeter()
-    {
-        gLive = gPeak = 0;
-        gMetering = true;
-    }
-    ~AllocationMeter() { gMetering = false; }
-    int64_t Peak() const { return gPeak; }
-};
+}  // namespace
+
+dbtest::AllocationMeter::AllocationMeter()
+{
+    gLive = gPeak = 0;
+    gMetering = true;
+}
+dbtest::AllocationMeter::~AllocationMeter() { gMetering = false; }
+int64_t dbtest::AllocationMeter::Peak() const { return gPeak; }
+
+namespace {
 }  // namespace
 
 void* operator new(size_t n) { return MeteredAlloc(n); }
@@ -436,37 +441,6 @@ TEST_F(DatabaseTest, DamagedFilesLoadOrRaiseTheReadError)
 
 // --- Memory and time on crafted files -------------------------------------------
 
-namespace {
-
-// A list of `count` items (id, record), in ascending or descending order of
-// ids; empty records by default.
-std::vector<uint8_t> EmptyItems(int count, bool descending = false, const std::vector<uint8_t>& record = {0})
-{
-    TWriteStream w;
-    WriteVarInt(w, count);
-    for (int i = 1; i <= count; ++i) {
-        WriteVarInt(w, descending ? count + 1 - i : i);
-        w.WriteBytes(record.data(), record.size());
-    }
-    return w.Release();
-}
-
-int VarIntSizeOf(int v) { return VarIntSize(static_cast<uint32_t>(v)); }
-
-// What a load of `fileBytes` may hold at its peak: a small multiple of the
-// file, plus the allowance every load has.
-int64_t MemoryBound(size_t fileBytes)
-{
-    return static_cast<int64_t>(fileBytes) * 96 + (int64_t(8) << 20);
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-}  // namespace
-
 TEST_F(DatabaseTest, CraftedFilesOfEmptyItemsStayWithinAMultipleOfTheirSize)
 {
     // Every table's entry holding 100,000 empty items (about 383 KB), and
@@ -487,7 +461,7 @@ TEST_F(DatabaseTest, CraftedFilesOfEmptyItemsStayWithinAMultipleOfTheirSize)
     for (const Case& c : cases) {
         std::vector<uint8_t> items = EmptyItems(c.count);
         // Replace the first item's 00 (after the count and the id 1).
-        const size_t at = static_cast<size_t>(VarIntSizeOf(c.count)) + 1;
+        const size_t at = static_cast<size_t>(VarIntSize(static_cast<uint32_t>(c.count))) + 1;
         items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
         items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), c.first.begin(), c.first.end());
         const std::vector<uint8_t> file = File({{c.entry, items}});
@@ -556,122 +530,4 @@ TEST_F(DatabaseTest, BattleAnimationsInAnyIdOrderLoadInTheSameTime)
         for (int i = 0; i < n; ++i) ASSERT_EQ(QelAnimation->AnimationAt(i)->Id, i + 1);
     }
     EXPECT_LT(seconds[1], 4 * seconds[0] + 0.2) << "ascending " << seconds[0] << " s, descending " << seconds[1] << " s";
-}
-
-namespace {
-
-// A map file: the header, then `chunks` written into the record, closed.
-std::vector<uint8_t> MapFile(const std::function<void(TWriteStream&)>& chunks)
-{
-    TWriteStream w;
-    WriteString(w, MapTreeHeader);
-    chunks(w);
-    w.WriteByte(0);
-    return w.Release();
-}
-
-void IntChunk(TWriteStream& w, int id, int32_t v)
-{
-    WriteVarInt(w, id);
-    WriteVarInt(w, v, true);
-}
-
-struct TMapLoadCost {
-    int64_t Peak = 0;
-    double Seconds = 0;
-};
-
-TMapLoadCost LoadMapFile(TQelMap& map, const std::vector<uint8_t>& bytes)
-{
-    auto start = std::chrono::steady_clock::now();
-    TMapLoadCost cost;
-    AllocationMeter meter;
-    TReadStream r(bytes);
-    map.ReadMapFile(r);
-    cost.Peak = meter.Peak();
-    cost.Seconds = SecondsSince(start);
-    return cost;
-}
-
-}  // namespace
-
-TEST(MapFileCost, RepeatedLayerChunksCostOnlyTheirOwnBytes)
-{
-    // A 2048 x 2048 map: both layers take 8 MB. Thousands of layer chunks
-    // of the wrong length are skipped by their length, and a layer chunk
-    // repeated at the right length costs its own bytes, not a new layer.
-    const int side = 2048;
-    const int64_t layers = int64_t(side) * side * 2 * 2;
-    auto header = [&](TWriteStream& w) {
-        IntChunk(w, 2, side);
-        IntChunk(w, 3, side);
-    };
-    const std::vector<uint8_t> plain = MapFile(header);
-    const std::vector<uint8_t> emptyChunks = MapFile([&](TWriteStream& w) {
-        header(w);
-        for (int i = 0; i < 2000; ++i)
-            for (int id : {71, 72}) {
-                WriteVarInt(w, id);
-                WriteVarInt(w, 0);
-            }
-    });
-    ASSERT_GT(emptyChunks.size(), 8000u);
-    TQelMap map;
-    const TMapLoadCost base = LoadMapFile(map, plain);
-    const TMapLoadCost cost = LoadMapFile(map, emptyChunks);
-    EXPECT_EQ(map.LowerLayer.Width, side);
-    EXPECT_EQ(map.UpperLayer.GetTile(side - 1, side - 1), 10000);
-    EXPECT_LT(cost.Peak, layers * 2 + MemoryBound(emptyChunks.size()));
-    EXPECT_LT(cost.Seconds, 4 * base.Seconds + 0.5) << "without chunks " << base.Seconds << " s";
-
-    // A small map's full layer chunk, repeated 200 times: the last one wins
-    // and the load takes about what reading its bytes takes.
-    const int w = 64, h = 48;
-    auto layerChunk = [&](TWriteStream& out, int id, uint16_t tile) {
-        WriteVarInt(out, id);
-        WriteVarInt(out, w * h * 2);
-        for (int i = 0; i < w * h; ++i) {
-            out.WriteByte(static_cast<uint8_t>(tile & 0xFF));
-            out.WriteByte(static_cast<uint8_t>(tile >> 8));
-        }
-    };
-    const std::vector<uint8_t> repeated = MapFile([&](TWriteStream& out) {
-        IntChunk(out, 2, w);
-        IntChunk(out, 3, h);
-        for (int i = 0; i < 200; ++i) layerChunk(out, 71, static_cast<uint16_t>(5000 + i));
-        WriteVarInt(out, 72);  // the wrong length keeps the upper layer filled
-        WriteVarInt(out, 2);
-        out.WriteByte(1);
-        out.WriteByte(2);
-    });
-    const TMapLoadCost small = LoadMapFile(map, repeated);
-    EXPECT_EQ(map.LowerLayer.GetTile(w - 1, h - 1), 5199);
-    EXPECT_EQ(map.UpperLayer.GetTile(0, 0), 10000);
-    EXPECT_LT(small.Peak, MemoryBound(repeated.size()));
-}
-
-TEST(MapFileCost, CraftedEventListsStayWithinAMultipleOfTheirSize)
-{
-    // 100,000 empty events: each is a record with one page in memory.
-    const std::vector<uint8_t> file = MapFile([&](TWriteStream& w) {
-        const std::vector<uint8_t> events = EmptyItems(100000);
-        WriteVarInt(w, 81);
-        WriteVarInt(w, static_cast<int32_t>(events.size()));
-        w.WriteBytes(events.data(), events.size());
-    });
-    TQelMap map;
-    auto start = std::chrono::steady_clock::now();
-    int64_t peak = 0;
-    {
-        AllocationMeter meter;
-        try {
-            TReadStream r(file);
-            map.ReadMapFile(r);
-        } catch (const EReadError&) {
-            // refused as damaged
-        }
-        peak = meter.Peak();
-    }
-    EXPECT_LT(peak, MemoryBound(file.size()));
-    EXPECT_LT(SecondsSince(start), 10.0);
 }
