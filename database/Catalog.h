@@ -50,10 +50,11 @@
 // date with that state before any write (re-encode it; save and Assign both
 // call it, so it must not change what the record means) and BeforeSave() for
 // what only a save does to the record (cutting its id sets). Members that are
-// not chunks end at their reset values after Assign. A record carrying an event script derives
-// from TQelBaseEventPageItem (QD_Event.h) and describes its two script chunks
-// with `if (DescribeScript(id, 51, d, reading)) return;`. Typed lookups that
-// raise a "does not exist" message use RequireItem (end of this file).
+// not chunks end at their reset values after Assign. A record carrying an
+// event script derives from TQelBaseEventPageItem (QD_Event.h) and describes
+// its two script chunks with `if (DescribeScript(id, 51, d, reading))
+// return;`. Typed lookups that raise a "does not exist" message use
+// RequireItem (end of this file).
 // Lists load through GetOrCreate semantics: items stay sorted by id and a
 // repeated id reloads the same item; every length and count is checked
 // against the bytes that remain, and nested objects read only inside their

@@ -352,7 +352,7 @@ void TQelMap::DescribeField(int id, TCatalogVarData& d, bool reading)
             CheckSize();
             const uint64_t bytes = uint64_t(Width) * uint64_t(Height) * 2;
             if (d.ChunkLength != bytes) break;
-            if (layer.Width != Width || layer.Height != Height) layer.Resize(Width, Height);
+            layer.Resize(Width, Height);
         }
         d.SetBlock(layer.Tiles.data(), static_cast<uint32_t>(layer.Tiles.size() * 2));
         break;

@@ -409,7 +409,7 @@ struct TMapLoadCost {
     double Seconds = 0;
 };
 
-TMapLoadCost LoadmapBytes(TQelMap& map, const std::vector<uint8_t>& bytes)
+TMapLoadCost LoadMapFile(TQelMap& map, const std::vector<uint8_t>& bytes)
 {
     auto start = std::chrono::steady_clock::now();
     TMapLoadCost cost;
@@ -445,12 +445,24 @@ TEST(MapFileCost, RepeatedLayerChunksCostOnlyTheirOwnBytes)
     });
     ASSERT_GT(emptyChunks.size(), 8000u);
     TQelMap map;
-    const TMapLoadCost base = LoadmapBytes(map, plain);
-    const TMapLoadCost cost = LoadmapBytes(map, emptyChunks);
+    const TMapLoadCost base = LoadMapFile(map, plain);
+    const TMapLoadCost cost = LoadMapFile(map, emptyChunks);
     EXPECT_EQ(map.LowerLayer.Width, side);
     EXPECT_EQ(map.UpperLayer.GetTile(side - 1, side - 1), 10000);
     EXPECT_LT(cost.Peak, layers * 2 + MemoryBound(emptyChunks.size()));
     EXPECT_LT(cost.Seconds, 4 * base.Seconds + 0.5) << "without chunks " << base.Seconds << " s";
+    // Nor when the width changes between them.
+    const std::vector<uint8_t> changing = mapBytes([&](TWriteStream& w) {
+        header(w);
+        for (int i = 0; i < 1000; ++i) {
+            intChunk(w, 2, side - i % 2);
+            WriteVarInt(w, 71);
+            WriteVarInt(w, 0);
+        }
+    });
+    const TMapLoadCost changed = LoadMapFile(map, changing);
+    EXPECT_EQ(map.LowerLayer.Width, side - 1);
+    EXPECT_LT(changed.Seconds, 4 * base.Seconds + 0.5) << "without chunks " << base.Seconds << " s";
 
     // A small map's full layer chunk, repeated 200 times: the last one wins
     // and the load takes about what reading its bytes takes.
@@ -472,7 +484,7 @@ TEST(MapFileCost, RepeatedLayerChunksCostOnlyTheirOwnBytes)
         out.WriteByte(1);
         out.WriteByte(2);
     });
-    const TMapLoadCost small = LoadmapBytes(map, repeated);
+    const TMapLoadCost small = LoadMapFile(map, repeated);
     EXPECT_EQ(map.LowerLayer.GetTile(w - 1, h - 1), 5199);
     EXPECT_EQ(map.UpperLayer.GetTile(0, 0), 10000);
     EXPECT_LT(small.Peak, MemoryBound(repeated.size()));
