@@ -320,6 +320,16 @@ void TCatalog::SetCount(int n)
     for (int id = 1; id <= n; ++id) GetOrCreate(id);
 }
 
+void TCatalog::ResetToCount(int n)
+{
+    const bool same = Count() == n && (n == 0 || (Items.front()->Id == 1 && Items.back()->Id == n));
+    if (!same) {
+        SetCount(n);
+        return;
+    }
+    for (const auto& item : Items) item->Reset();
+}
+
 void TCatalog::ReadItem(int index, TReadStream& s)
 {
     if (TCatalogItem* item = ItemAt(index)) item->LoadFromStream(s);

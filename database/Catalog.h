@@ -275,6 +275,11 @@ public:
     void Delete(int id);
     // Clear, then items 1..n.
     void SetCount(int n);
+    // The same for an item class whose constructor only stores the id and
+    // calls Reset: a list already holding exactly the ids 1..n resets its
+    // items in place instead of making them again (a record that resets
+    // dozens of children at every load).
+    void ResetToCount(int n);
 
     virtual void ReadItem(int index, TReadStream& s);
     virtual void WriteItem(int index, TWriteStream& s);

@@ -94,7 +94,7 @@ void TQelAnimationItem::Reset()
     Timings.Clear();
     Scope = 0;
     Anchor = 2;
-    Frames.SetCount(20);
+    Frames.ResetToCount(20);
     Parsed = false;
 }
 

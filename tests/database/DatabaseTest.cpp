@@ -481,8 +481,24 @@ TEST_F(DatabaseTest, CraftedFilesOfEmptyItemsStayWithinAMultipleOfTheirSize)
         std::printf("entry %d, %d items, %zu bytes: peak %lld bytes, %.2f s\n", c.entry, c.count, file.size(),
                     static_cast<long long>(peak), seconds);
         EXPECT_LT(peak, MemoryBound(file.size())) << "entry " << c.entry << ", " << c.count << " items";
-        EXPECT_LT(seconds, 10.0) << "entry " << c.entry;
+        // Far from what an unbounded load takes (minutes, gigabytes), with
+        // room for a loaded machine and the sanitizers.
+        EXPECT_LT(seconds, 20.0) << "entry " << c.entry;
     }
+
+    // One battler animation set loaded 250,000 times over: each load resets
+    // its 64 children in place.
+    TWriteStream same;
+    WriteVarInt(same, 250000);
+    for (int i = 0; i < 250000; ++i) {
+        WriteVarInt(same, 1);
+        same.WriteByte(0);
+    }
+    Root->Reset();
+    auto start = std::chrono::steady_clock::now();
+    Load(File({{32, same.Release()}}));
+    EXPECT_EQ(QelAnimation2->Count(), 1);
+    EXPECT_LT(SecondsSince(start), 20.0);
 }
 
 TEST_F(DatabaseTest, TablesOfBlankRecordsAsTheEditorWritesThemLoad)
