@@ -77,6 +77,17 @@ TEST(Animation, ResetAndCells)
     EXPECT_EQ(a.Timings.Count(), 0);
     EXPECT_EQ(a.Anchor, 2);
     EXPECT_EQ(a.LastTimingFrame(), 0);
+    // Twenty frames with cells, then a load without chunk 12: twenty empty
+    // frames again.
+    for (int i = 0; i < 20; ++i) a.Frames.FrameAt(i)->Cells.SetCount(2);
+    const std::vector<uint8_t> full = a.SaveToBytes();
+    TQelAnimationItem b(1);
+    b.LoadFromBytes(full);
+    ASSERT_EQ(b.Frames.FrameAt(19)->Cells.Count(), 2);
+    b.LoadFromBytes(Hex("01 01 41 00"));
+    ASSERT_EQ(b.FrameCount(), 20);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(b.Frames.FrameAt(i)->Cells.Count(), 0) << i;
+    a.Frames.SetCount(20);
 
     TQelAnimationCellItem cell(1);
     cell.LoadFromBytes(Hex("00"));
