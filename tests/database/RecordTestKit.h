@@ -1,7 +1,7 @@
 #pragma once
-// The record kit the database table tests share (defined in
-// MonGroupTest.cpp): every chunk of a record filled, saved and loaded back,
-// damaged encodings, hand-made chunk bytes and a database root.
+// The record kit the database table tests share (RecordTestKit.cpp): every
+// chunk of a record filled, saved and loaded back, damaged encodings,
+// hand-made chunk bytes and a database root.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,0 +1,170 @@
+// The record kit the database table tests share: every chunk of a record
+// filled, saved and loaded back, damaged encodings, hand-made chunk bytes
+// and a database root.
+#include "tests/database/RecordTestKit.h"
+
+#include <cstdio>
+#include <random>
+
+#include "database/QD_Database.h"
+
+namespace dbtables {
+
+std::string F(int64_t v)
+{
+    return std::to_string(v);
+}
+std::string F(const std::string& s)
+{
+    return "'" + s + "'";
+}
+std::string F(std::span<const uint8_t> bytes)
+{
+    std::string out = "[";
+    for (uint8_t b : bytes) {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        out += buf;
+    }
+    return out + "]";
+}
+std::string F(TCatalog& list)
+{
+    return "list" + F(list.SaveToBytes());
+}
+std::string F(TCatalogBaseItem& record)
+{
+    return "rec" + F(record.SaveToBytes());
+}
+
+// Gives every chunk of a record a value other than its reset: integers a
+// small value that is not their default, booleans the opposite of their
+// default, strings "s<id>", blocks a byte pattern, sized blocks as many
+// pattern bytes as their count asks for, nested lists two filled items,
+// nested records filled likewise.
+void FillAllChunks(TCatalogBaseItem& record)
+{
+    for (int id = 1; id <= MaxChunkId; ++id) {
+        TCatalogVarData d;
+        record.DescribeField(id, d, true);
+        switch (d.Kind) {
+        case vkInteger: {
+            int32_t v = 2 + id % 7;
+            if (v == d.IntDefault) v += 10;
+            d.StoreInt(v);
+            break;
+        }
+        case vkBoolean: *static_cast<bool*>(d.Field) = !d.BoolDefault; break;
+        case vkString: *static_cast<std::string*>(d.Field) = "s" + std::to_string(id); break;
+        case vkBlock: {
+            auto* p = static_cast<uint8_t*>(d.Field);
+            for (uint32_t k = 0; k < d.Size; ++k) p[k] = static_cast<uint8_t>((id + k) % 3 + 3);
+            break;
+        }
+        case vkSizedBlock: {
+            TCatalogVarData w;
+            record.DescribeField(id, w, false);
+            auto& block = *static_cast<std::vector<uint8_t>*>(d.Field);
+            block.assign(w.Size, 0);
+            for (uint32_t k = 0; k < w.Size; ++k) block[k] = static_cast<uint8_t>((id + k) % 3 + 3);
+            break;
+        }
+        case vkList: {
+            auto& list = *static_cast<TCatalog*>(d.Field);
+            list.Clear();
+            for (int k = 0; k < 2; ++k) FillAllChunks(*list.Add());
+            break;
+        }
+        case vkRecord: FillAllChunks(*static_cast<TCatalogBaseItem*>(d.Field)); break;
+        case vkDouble: *static_cast<double*>(d.Field) = id + 0.5; break;
+        case vkNone: break;
+        }
+    }
+}
+
+void ExpectFullRoundTrip(const TMake& make, const TFields& fields)
+{
+    auto fresh = make();
+    auto a = make();
+    FillAllChunks(*a);
+    TFieldList before = fields(*fresh), filled = fields(*a);
+    ASSERT_EQ(before.size(), filled.size());
+    for (size_t k = 0; k < filled.size(); ++k)
+        EXPECT_NE(before[k], filled[k]) << "field " << k << " is not held by any chunk";
+
+    std::vector<uint8_t> bytes = a->SaveToBytes();
+    auto b = make();
+    b->LoadFromBytes(bytes);
+    EXPECT_EQ(fields(*a), fields(*b));
+    EXPECT_EQ(b->SaveToBytes(), bytes);
+
+    // Assign copies the same.
+    auto c = make();
+    c->Assign(*a);
+    EXPECT_EQ(fields(*a), fields(*c));
+}
+
+void ExpectDamageRaises(const TMake& make, const std::vector<uint8_t>& bytes)
+{
+    // Every cut short encoding raises the read error.
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        auto r = make();
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_THROW(r->LoadFromBytes(cut), EReadError) << "cut at " << n << " of " << bytes.size();
+    }
+    // Damaged bytes either load or raise the read error.
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bad = bytes;
+        for (int k = 0; k < 3; ++k) bad[rng() % bad.size()] = static_cast<uint8_t>(rng());
+        auto r = make();
+        try {
+            r->LoadFromBytes(bad);
+        } catch (const EReadError&) {
+        }
+    }
+}
+
+void ExpectFilledRecordDamageRaises(const TMake& make)
+{
+    auto r = make();
+    FillAllChunks(*r);
+    ExpectDamageRaises(make, r->SaveToBytes());
+}
+
+void ExpectRaisesMessage(const std::function<void()>& call, const char* message)
+{
+    try {
+        call();
+        ADD_FAILURE() << "nothing raised; expected " << message;
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), message);
+    }
+}
+
+std::vector<uint8_t> Record(const std::vector<std::pair<int, std::vector<uint8_t>>>& chunks)
+{
+    TWriteStream w;
+    for (const auto& [id, payload] : chunks) {
+        WriteVarInt(w, id);
+        WriteVarInt(w, static_cast<int32_t>(payload.size()));
+        w.WriteBytes(payload.data(), payload.size());
+    }
+    w.WriteByte(0);
+    return w.Release();
+}
+
+// Its length is the varint's byte count.
+std::vector<uint8_t> Int(int32_t v)
+{
+    TWriteStream w;
+    WriteVarInt(w, v);
+    return w.Release();
+}
+
+std::unique_ptr<TQelDatabaseRoot> MakeRoot()
+{
+    return std::make_unique<TQelDatabaseRoot>();
+}
+
+}  // namespace dbtables
