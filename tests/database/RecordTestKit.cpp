@@ -167,4 +167,63 @@ std::unique_ptr<TQelDatabaseRoot> MakeRoot()
     return std::make_unique<TQelDatabaseRoot>();
 }
 
+std::string Shown(const TChunkValue& value)
+{
+    return std::visit([](const auto& v) { return F(v); }, value);
+}
+
+std::vector<uint8_t> Text(std::string_view text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t first)
+{
+    std::vector<uint8_t> out(n);
+    for (size_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>(first + k);
+    return out;
+}
+
+std::vector<uint8_t> Words(size_t n, uint16_t value)
+{
+    std::vector<uint8_t> out;
+    for (size_t k = 0; k < n; ++k) {
+        out.push_back(static_cast<uint8_t>(value & 0xFF));
+        out.push_back(static_cast<uint8_t>(value >> 8));
+    }
+    return out;
+}
+
+std::vector<uint8_t> Longs(size_t n, int32_t first)
+{
+    std::vector<uint8_t> out;
+    for (size_t k = 0; k < n; ++k) {
+        const auto v = static_cast<uint32_t>(first + static_cast<int32_t>(k));
+        for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(v >> (8 * b)));
+    }
+    return out;
+}
+
+std::vector<uint8_t> List(int n)
+{
+    TWriteStream w;
+    WriteVarInt(w, n);
+    for (int id = 1; id <= n; ++id) {
+        WriteVarInt(w, id);
+        w.WriteByte(0);
+    }
+    return w.Release();
+}
+
+std::vector<int> DescribedChunkIds(TCatalogBaseItem& record)
+{
+    std::vector<int> ids;
+    for (int id = 1; id <= MaxChunkId; ++id) {
+        TCatalogVarData d;
+        record.DescribeField(id, d, true);
+        if (d.Kind != vkNone) ids.push_back(id);
+    }
+    return ids;
+}
+
 }  // namespace dbtables
