@@ -17,7 +17,7 @@ TEST(ChunkIds, AnimationTiming)
     ExpectChunkTable<T>(1, {
         {1, Int(1234), &T::Frame, 1234},
         {2, Record({{1, Text("Slash")}}), [](T& r) { return F(r.Sound.FileName); }, "Slash"},
-        {3, {2}, &T::FlashScope, 2},
+        {3, {200}, &T::FlashScope, 200},
         {4, Int(5), &T::FlashRed, 5},
         {5, Int(6), &T::FlashGreen, 6},
         {6, Int(7), &T::FlashBlue, 7},
@@ -57,8 +57,8 @@ TEST(ChunkIds, Animation)
         {2, Text("Blades"), &A::SheetName, "Blades"},
         {3, {1}, &A::LargeCells, 1},
         {6, List(3), [](A& r) { return F(r.Timings.Count()); }, 3},
-        {9, {1}, &A::Scope, 1},
-        {10, {0}, &A::Anchor, 0},
+        {9, {200}, &A::Scope, 200},
+        {10, {200}, &A::Anchor, 200},
         {12, List(3), [](A& r) { return F(r.Frames.Count()); }, 3},
     });
 }

@@ -41,7 +41,7 @@ TEST(ChunkIds, EventCondition)
 {
     using C = TQelEventCondition;
     ExpectChunkTable<C>({
-        {1, {0x45}, &C::Flags, 0x45},
+        {1, {200}, &C::Flags, 200},
         {2, Int(1234), &C::SwitchA, 1234},
         {3, Int(1234), &C::SwitchB, 1234},
         {4, Int(1234), &C::VariableId, 1234},
@@ -61,15 +61,15 @@ TEST(ChunkIds, EventPage)
         {2, Record({{2, Int(1234)}}), [](P& r) { return F(r.Condition.SwitchA); }, 1234},
         {21, Text("Guard"), &P::GraphicName, "Guard"},
         {22, Int(5), &P::GraphicIndex, 5},
-        {23, {3}, &P::Facing, 3},
+        {23, {200}, &P::Facing, 200},
         {24, Int(2), &P::Pattern, 2},
-        {25, {1}, &P::Transparent, 1},
-        {31, {4}, &P::MoveType, 4},
+        {25, {200}, &P::Transparent, 200},
+        {31, {200}, &P::MoveType, 200},
         {32, Int(6), &P::MoveFrequency, 6},
-        {33, {3}, &P::Trigger, 3},
-        {34, {2}, &P::Layer, 2},
-        {35, {1}, &P::NoOverlap, 1},
-        {36, {5}, &P::AnimationType, 5},
+        {33, {200}, &P::Trigger, 200},
+        {34, {200}, &P::Layer, 200},
+        {35, {200}, &P::NoOverlap, 200},
+        {36, {200}, &P::AnimationType, 200},
         {37, Int(5), &P::MoveSpeed, 5},
         {41, Record({{22, {1}}}), [](P& r) { return F(r.MoveRoute.SkipImpossible); }, 1},
         {51, Int(1234), &P::ScriptSize, 1234},
@@ -93,7 +93,7 @@ TEST(ChunkIds, CommonEvent)
     using C = TQelCommonEventItem;
     ExpectChunkTable<C>(1, {
         {1, Text("Clock"), &C::Name, "Clock"},
-        {11, {3}, &C::Trigger, 3},
+        {11, {200}, &C::Trigger, 200},
         {12, {1}, &C::SwitchCondition, 1},
         {13, Int(1234), &C::SwitchId, 1234},
         {21, Int(1234), &C::ScriptSize, 1234},

@@ -19,7 +19,7 @@ TEST(ChunkIds, Map)
         {1, Int(1234), &M::ChipSetId, 1234},
         {2, Int(30), &M::Width, 30},
         {3, Int(25), &M::Height, 25},
-        {11, {3}, &M::LoopMode, 3},
+        {11, {200}, &M::LoopMode, 200},
         {31, {1}, &M::PanoramaEnabled, 1},
         {32, Text("Sky"), &M::PanoramaName, "Sky"},
         {33, {1}, &M::PanoramaHScroll, 1},

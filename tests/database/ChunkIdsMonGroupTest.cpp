@@ -89,7 +89,7 @@ TEST(ChunkIds, Ground)
         {6, {1}, &G::ShipPassable, 1},
         {7, {0}, &G::AirshipPassable, 0},
         {9, {0}, &G::AirshipLanding, 0},
-        {11, {2}, &G::BushDepth, 2},
+        {11, {200}, &G::BushDepth, 200},
         {15, Record({{1, Text("Splash")}}), [](G& r) { return F(r.StepSound.FileName); }, "Splash"},
         {16, {1}, &G::SoundOnDamageOnly, 1},
         {17, Int(1), &G::BackdropKind, 1},
@@ -121,7 +121,7 @@ TEST(ChunkIds, Attrib)
     using A = TQelAttribItem;
     std::vector<TChunkRow<A>> rows = {
         {1, Text("Fire"), &A::Name, "Fire"},
-        {2, {1}, &A::AttribKind, 1},
+        {2, {200}, &A::AttribKind, 200},
     };
     // 11..15: the rates of ranks 0..4.
     for (int rank = 0; rank < 5; ++rank)
@@ -135,10 +135,10 @@ TEST(ChunkIds, Status)
     using S = TQelStatusItem;
     std::vector<TChunkRow<S>> rows = {
         {1, Text("Poison"), &S::Name, "Poison"},
-        {2, {1}, &S::Persistence, 1},
+        {2, {200}, &S::Persistence, 200},
         {3, Int(9), &S::Color, 9},
         {4, Int(70), &S::Priority, 70},
-        {5, {2}, &S::Restriction, 2},
+        {5, {200}, &S::Restriction, 200},
         {21, Int(1234), &S::MinTurns, 1234},
         {22, Int(1234), &S::RecoveryChance, 1234},
         {23, Int(1234), &S::DamageReleaseChance, 1234},

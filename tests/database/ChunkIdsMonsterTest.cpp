@@ -49,11 +49,11 @@ TEST(ChunkIds, MonsterAction)
 {
     using A = TQelMonsterActItem;
     ExpectChunkTable<A>(1, {
-        {1, {2}, &A::ActionKind, 2},
-        {2, {5}, &A::BasicAction, 5},
+        {1, {200}, &A::ActionKind, 200},
+        {2, {200}, &A::BasicAction, 200},
         {3, Int(1234), &A::SkillId, 1234},
         {4, Int(1234), &A::TransformTo, 1234},
-        {5, {4}, &A::ConditionKind, 4},
+        {5, {200}, &A::ConditionKind, 200},
         {6, Int(1234), &A::ConditionA, 1234},
         {7, Int(1234), &A::ConditionB, 1234},
         {8, Int(1234), &A::ConditionSwitchId, 1234},

@@ -79,7 +79,7 @@ TEST(ChunkIds, System)
         {71, Int(1), &S::WallpaperStyle, 1},
         {72, Int(1), &S::FontKind, 1},
         {81, Int(7), &S::Unused81, 7},
-        {82, {7}, &S::Unused82, 7},
+        {82, {200}, &S::Unused82, 200},
         {84, Text("Field"), &S::TestBackdrop, "Field"},
         {85, List(3), [](S& r) { return F(r.TestParty.Count()); }, 3},
         {91, Int(1234), &S::SaveCount, 1234},
@@ -116,7 +116,7 @@ TEST(ChunkIds, System)
         &S::TeleportEraseTransition,    &S::TeleportShowTransition,   &S::BattleStartEraseTransition,
         &S::BattleStartShowTransition, &S::BattleEndEraseTransition, &S::BattleEndShowTransition};
     for (size_t k = 0; k < transitions.size(); ++k)
-        rows.push_back({61 + int(k), {uint8_t(10 + k)}, transitions[k], int64_t(10 + k)});
+        rows.push_back({61 + int(k), {uint8_t(200 + k)}, transitions[k], int64_t(200 + k)});
     ExpectChunkTable<S>(rows);
 }
 

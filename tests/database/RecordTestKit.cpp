@@ -3,6 +3,7 @@
 // and a database root.
 #include "tests/database/RecordTestKit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -217,13 +218,30 @@ std::vector<uint8_t> List(int n)
 
 std::vector<int> DescribedChunkIds(TCatalogBaseItem& record)
 {
+    // Some chunks are described only while reading (a table written only
+    // when it differs from its reset), some only for a payload of the right
+    // length: both directions are asked, reading with no payload at all.
     std::vector<int> ids;
     for (int id = 1; id <= MaxChunkId; ++id) {
-        TCatalogVarData d;
-        record.DescribeField(id, d, true);
-        if (d.Kind != vkNone) ids.push_back(id);
+        TCatalogVarData reading, writing;
+        record.DescribeField(id, reading, true);
+        record.DescribeField(id, writing, false);
+        if (reading.Kind != vkNone || writing.Kind != vkNone) ids.push_back(id);
     }
     return ids;
+}
+
+void ExpectSameChunkIds(const std::vector<int>& described, std::vector<int> rowIds)
+{
+    std::sort(rowIds.begin(), rowIds.end());
+    rowIds.erase(std::unique(rowIds.begin(), rowIds.end()), rowIds.end());
+    std::string withoutRow, notDescribed;
+    for (int id : described)
+        if (!std::binary_search(rowIds.begin(), rowIds.end(), id)) withoutRow += " " + std::to_string(id);
+    for (int id : rowIds)
+        if (!std::binary_search(described.begin(), described.end(), id)) notDescribed += " " + std::to_string(id);
+    EXPECT_TRUE(withoutRow.empty()) << "chunks the record describes and the table has no row for:" << withoutRow;
+    EXPECT_TRUE(notDescribed.empty()) << "rows for chunks the record does not describe:" << notDescribed;
 }
 
 }  // namespace dbtables

@@ -4,7 +4,6 @@
 // hand-made chunk bytes and a database root.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -75,8 +74,10 @@ void ExpectIntegerChunks(Make make, std::initializer_list<std::pair<int, int32_t
 // A table of rows (chunk id, hand-made payload, the field it lands in, the
 // value expected) checks a record's chunk numbering against the chunk
 // tables of its format: a record holding that one chunk must show the
-// value in that field, and nowhere else matters. The rows are written from
-// the format, never from the writer, so a swapped or mistyped id fails.
+// value in that field. The rows are written from the format, never from the
+// writer, so a swapped or mistyped id fails. A one-byte block holds a value
+// above 127, which an integer chunk of one byte could not give, so a block
+// read as an integer fails too.
 
 // The value a row expects: an integer (booleans as 0 and 1), a string, or
 // the bytes of a block.
@@ -115,8 +116,12 @@ struct TChunkRow {
     }
 };
 
-// The ids 1..MaxChunkId a record describes when reading.
+// The ids 1..MaxChunkId a record describes, when reading a chunk or when
+// writing one, in ascending order.
 std::vector<int> DescribedChunkIds(TCatalogBaseItem& record);
+// The chunk ids a record describes and those its table has rows for are
+// the same; the ids only one of them has are named.
+void ExpectSameChunkIds(const std::vector<int>& described, std::vector<int> rowIds);
 
 // Every row: a fresh record must not already show the expected value (else
 // the row proves nothing), and the record loaded from the single chunk must.
@@ -140,10 +145,8 @@ void ExpectChunkTable(const std::function<std::unique_ptr<T>()>& make, const std
         }
         EXPECT_EQ(row.Field(*r), expected) << "chunk " << row.Id;
     }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     std::unique_ptr<T> probe = make();
-    EXPECT_EQ(DescribedChunkIds(*probe), ids) << "the chunks described and the rows differ";
+    ExpectSameChunkIds(DescribedChunkIds(*probe), ids);
 }
 
 // Rows of a record type that is made with its id (list items).
