@@ -1,7 +1,7 @@
 #pragma once
 // The record kit the database table tests share (RecordTestKit.cpp): every
 // chunk of a record filled, saved and loaded back, damaged encodings,
-// hand-made chunk bytes and a database root.
+// hand-made chunk bytes, tables of chunk ids and a database root.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
