@@ -323,6 +323,16 @@ TEST_F(PartyWalker, ThePanEasesTheCameraAndStopsAtTheMapEdge)
     Frames(8);
     EXPECT_EQ(party->X, 31);
     EXPECT_EQ(map->ScrollX, before + 256);
+    // A jump scrolls by the tiles jumped and comes to rest on whole tiles.
+    for (int speed : {2, 3, 4}) {
+        SCOPED_TRACE(speed);
+        const int x = map->ScrollX, y = map->ScrollY;
+        party->Speed = speed;
+        ASSERT_TRUE(party->Jump(party->X + 2, party->Y - 1));
+        Frames(40);
+        EXPECT_EQ(map->ScrollX, x + 512);
+        EXPECT_EQ(map->ScrollY, y - 256);
+    }
 }
 
 TEST_F(PartyWalker, TheSavedPartyReloadsItsMapAndKeepsItsPan)
