@@ -152,6 +152,23 @@ TEST_F(PartyWalker, StepsCountRollAndStartAPendingBattleWhenIdle)
     Frames(20);
     EXPECT_EQ(field->battles, 1);
     EXPECT_FALSE(party->BattlePending);
+    // A pending battle that found no troop lets the party walk on in the
+    // same frame; one that switched to the battle scene stops it.
+    const int x = party->X;
+    party->BattlePending = true;
+    tree->FindById(1)->Encounters.Clear();
+    Hold(6);
+    Frame();
+    EXPECT_EQ(party->X, x + 1);
+    Hold(0);
+    Frames(20);
+    tree->FindById(1)->Encounters.SetCount(1);
+    field->switchesScene = true;
+    party->BattlePending = true;
+    Hold(6);
+    Frame();
+    EXPECT_EQ(field->battles, 2);
+    EXPECT_EQ(party->X, x + 1) << "no step after the battle began";
 }
 
 TEST_F(PartyWalker, TheDecisionKeyLooksAcrossCountersUpToFourTiles)
