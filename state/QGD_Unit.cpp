@@ -484,12 +484,17 @@ int TQelgUnitItem::ApplyAttributeRates(int value, TQelgUnitItem& target, const s
 
 int TQelgUnitItem::AttackDamage(TQelgUnitItem& target)
 {
-    int d = std::max(0, GetAttack() / 2 - target.GetDefense() / 4);
+    return NormalAttackDamage(GetAttack(), target, [this](int id) { return HasWeaponAttribute(id); });
+}
+
+int TQelgUnitItem::NormalAttackDamage(int attack, TQelgUnitItem& target, const std::function<bool(int)>& carries)
+{
+    int d = std::max(0, attack / 2 - target.GetDefense() / 4);
     const int condition = QelgUnitQueries.GetBattleCondition();
     if (IsHero() &&
         (((condition == 0 || condition == 1) && Row == 0) || (condition == 2 && Row == 1) || condition == 3))
         d = Narrow(int64_t(d) * 125 / 100);
-    d = ApplyAttributeRates(d, target, [this](int id) { return IsHero() && HasWeaponAttribute(id); });
+    d = ApplyAttributeRates(d, target, [this, &carries](int id) { return IsHero() && carries(id); });
     if (target.IsHero() &&
         (((condition == 0 || condition == 1) && target.Row == 1) || (condition == 2 && target.Row == 0) ||
          condition == 3))

@@ -124,8 +124,8 @@ public:
     virtual int GetAttributeRank(int attributeId) = 0;
     virtual int GetConditionRank(int conditionId) = 0;
     virtual bool HasWeaponAttribute(int /*attributeId*/) { return false; }
-    virtual int GetWeaponConditionChance() { return 0; }
-    virtual int GetArmorConditionResist() { return 0; }
+    virtual int GetWeaponConditionChance(int /*conditionId*/) { return 0; }
+    virtual int GetArmorConditionResist(int /*conditionId*/) { return 0; }
     virtual double GetCriticalRate() = 0;
     virtual int GetHitRate() = 0;
     virtual bool HasStrongDefense() { return false; }
@@ -202,6 +202,9 @@ public:
     bool IsIncapacitated();
 
     int AttackDamage(TQelgUnitItem& target);
+    // The normal-attack damage for an attack value, with the attributes for
+    // which `carries` holds (a hero's weapons).
+    int NormalAttackDamage(int attack, TQelgUnitItem& target, const std::function<bool(int)>& carries);
     int SkillAmount(int skillId, TQelgUnitItem& target);
     bool SkillAffects(int skillId);
     // The SP a skill costs this battler now.
