@@ -4,8 +4,13 @@
 // to the title.
 #include <gtest/gtest.h>
 
+#include "media/AudioSonovar.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
+#include "media/Sonovar.h"
+#include "media/WavePlayer.h"
+#include "platform/AudioDevice.h"
+#include "tests/media/AudioFixtures.h"
 #include "tests/interpreter/ScripterRig.h"
 
 using scripttest::Script;
@@ -142,6 +147,27 @@ TEST_F(Effects, MusicCommandsGoThroughTheSystemRecord)
     EXPECT_FALSE(QelgSystem->MusicStopped);
 }
 
+TEST_F(Effects, PlaySoundPlaysWithItsSettingsAndOffStopsEverySound)
+{
+    platform::AudioDevice::instance().setOffline(true, 48000);
+    audiotest::writeFile(rig.game.write("Sound/Chime.wav"),
+                         audiotest::pcmWave(1, 8000, 8, std::string(8000, char(0xA0))));
+    ASSERT_TRUE(SonovarCreate());
+    ASSERT_TRUE(SonovarOpenWave());
+    Run(Script().Line(11550, {60, 100, 20}, 0, "Chime").End());
+    const int slot = SonovarInstance->FindSoundSlot(ExpandFileName(rig.game / "Sound/Chime.wav"));
+    ASSERT_GE(slot, 0);
+    TWaveBuffer& sound = *SonovarInstance->Wave->GetSound(slot);
+    EXPECT_TRUE(sound.IsPlaying());
+    EXPECT_EQ(sound.Volume[0], 60);
+    EXPECT_EQ(sound.Balance[0], 20);
+    Run(Script().Line(11550, {100, 100, 50}, 0, "(OFF)").End());
+    for (int i = 0; i < TAudioSonovar::kSoundSlots; ++i)
+        EXPECT_FALSE(SonovarInstance->Wave->GetSound(i)->IsPlaying()) << i;
+    SonovarFree();
+    platform::AudioDevice::instance().setOffline(false);
+}
+
 TEST_F(Effects, SystemMusicSoundsGraphicAndTransitionsChangeTheirSlotOnly)
 {
     Run(Script().Line(10660, {6, 100, 90, 100, 50}, 0, "Gloom").Line(10660, {7, 0, 90, 100, 50}, 0, "None").End());
@@ -200,6 +226,9 @@ TEST_F(Effects, KeyInputLayoutsByParameterCountAndTheCodeOfEachGroup)
         {"ten parameters drop the arrow group", {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, IB_UP, 0},
         {"ten parameters with all four directions are the arrows", {1, 1, 0, 0, 0, 0, 1, 1, 1, 1},
          IB_UP | IB_LEFT, 4},
+        {"the four directions as the arrow group yield to the decision key", {1, 1, 0, 1, 0, 0, 1, 1, 1, 1},
+         IB_DECISION | IB_LEFT, 5},
+        {"single directions replace the decision key", {1, 1, 0, 1, 0, 0, 1, 1, 1, 0}, IB_DECISION | IB_LEFT, 2},
         {"fourteen parameters", {1, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, 0}, IB_RIGHT | IB_SHIFT, 3},
         {"a key that is not accepted", {1, 1, 0, 1, 0}, IB_CANCEL, 0},
     };

@@ -227,6 +227,19 @@ TEST_F(Flow, LoopsRepeatAndBreakLeavesAtTheNextLoopEndOfAnyIndent)
     EXPECT_GT(rig.Var(3), 1000);
 }
 
+TEST_F(Flow, ALoopEndReturnsToTheHeadOfItsOwnIndent)
+{
+    // outer { var1 += 1; inner { break }; if var1 >= 3 { break } }
+    Script s;
+    s.Line(12210).Add(1, 1, 1);
+    s.Line(12210, {}, 1).Line(12220, {}, 2).Line(22210, {}, 1);
+    s.Line(12010, {1, 1, 0, 3, 1}, 1).Line(12220, {}, 2).Blk(2).Line(22011, {}, 1);
+    s.Line(22210).Set(2, 1).End();
+    Run(s);
+    EXPECT_EQ(rig.Var(1), 3);
+    EXPECT_EQ(rig.Var(2), 1);
+}
+
 TEST_F(Flow, BreakOutsideALoopStopsOnTheEndOfTheScript)
 {
     Run(Script().Line(12220).Set(1, 1).End());

@@ -390,6 +390,15 @@ TEST_F(WorldCommands, MoveRoutesRunWaitAndCancel)
     EXPECT_TRUE(Event(2).ForcedActive);
     Run(Script().Line(11350).End());
     EXPECT_FALSE(Event(2).ForcedActive);
+
+    // A route for the boat the party rides moves the party.
+    party->VehicleKind = 1;
+    Run(Script().Line(11330, {10002, 8, 1, 0, 1}).Line(11330, {10003, 8, 1, 0, 1}).End());
+    EXPECT_TRUE(party->ForcedActive);
+    EXPECT_FALSE(boat->ForcedActive);
+    EXPECT_TRUE(ship->ForcedActive) << "a vehicle the party does not ride moves itself";
+    Run(Script().Line(11350).End());
+    party->VehicleKind = 0;
 }
 
 TEST_F(WorldCommands, ErasingAnEventEndsNotItsScriptButItsParallelPass)
@@ -454,6 +463,7 @@ TEST_F(WorldCommands, APassReenteredFromTheDefeatCheckDoesNothing)
     recorder->OnDefeatCheck = [&] {
         ++nested;
         main.Update();
+        EXPECT_EQ(Var(1), 0) << "the nested pass ran no command";
     };
     Run(Script().Line(10330, {1, 0, 1}).Add(1, 1).End());
     EXPECT_EQ(nested, 1);
@@ -494,6 +504,17 @@ TEST_F(WorldCommands, AnInnAsksPaysAndRestsOnStay)
     EXPECT_EQ(partyInfo->Gold, 30);
     EXPECT_EQ(recorder->Calls, std::vector<std::string>{"RestAtInn"});
     EXPECT_EQ(Var(1), 1);
+
+    // Leaving pays nothing and runs the cancel case.
+    recorder->Calls.clear();
+    main.Start(0, s.list);
+    main.Update();
+    message->ChoiceResult.Write(1);
+    message->Close();
+    for (int i = 0; i < 5 && main.IsRunning(); ++i) main.Update();
+    EXPECT_EQ(partyInfo->Gold, 30);
+    EXPECT_TRUE(recorder->Calls.empty());
+    EXPECT_EQ(Var(1), 2);
 }
 
 // ------------------------------------------------------------ saves
