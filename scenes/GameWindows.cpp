@@ -12,6 +12,7 @@
 #include "media/MultiInput.h"
 #include "platform/IntMath.h"
 #include "platform/Text.h"
+#include "state/QGD_PartyInfo.h"
 #include "state/QGD_System.h"
 
 namespace {
@@ -362,8 +363,6 @@ void TQelWindow::Draw()
 
 // ------------------------------------------------------------ gold window
 
-int32_t (*TQelGoldWindow::PartyGoldSource)() = nullptr;
-
 void TQelGoldWindow::Refresh()
 {
     TQelWindow::Refresh();
@@ -371,7 +370,7 @@ void TQelGoldWindow::Refresh()
     const std::string currency = QelVocabulary ? QelVocabulary->Currency : std::string();
     const int n = static_cast<int>(currency.size());
     char amount[16];
-    std::snprintf(amount, sizeof amount, "%6d", PartyGoldSource ? PartyGoldSource() : 0);
+    std::snprintf(amount, sizeof amount, "%6d", QelgPartyInfo ? QelgPartyInfo->Gold : 0);
     DrawText(Width - 6 * n - 44, 8, amount, 0, true);
     DrawText(Width - 6 * n - 8, 8, currency, 1, true);
 }

@@ -102,10 +102,6 @@ class TQelGoldWindow : public TQelWindow {
 public:
     void Refresh() override;
     void Update() override;
-
-    // Where the amount comes from. The party's inventory installs itself
-    // here; until then the window shows 0.
-    static int32_t (*PartyGoldSource)();
 };
 
 // One line of help text.

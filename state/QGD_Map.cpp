@@ -54,6 +54,18 @@ void TQelgPanorama::Reset()
     ImageWidth = ImageHeight = 0;
 }
 
+void TQelgPanorama::LoadFromStream(TReadStream& s)
+{
+    TCatalogBaseItem::LoadFromStream(s);
+    // Rebuilt from the live map read before it.
+    LoadSheet();
+    if (QelgMap) {
+        SetOffsetX(QelgMap->ScrollX);
+        SetOffsetY(QelgMap->ScrollY);
+    }
+    AlignToMap();
+}
+
 void TQelgPanorama::Setup(const std::string& name, bool enabled, bool hScroll, bool vScroll, bool hAutoScroll,
                           int hSpeed, bool vAutoScroll, int vSpeed, bool loopsH, bool loopsV, int mapWidth,
                           int mapHeight, bool tracking, bool transparent)
@@ -247,6 +259,9 @@ void TQelgMap::LoadFromStream(TReadStream& s)
     SetScrollX(ScrollX);
     SetScrollY(ScrollY);
     SetupPanorama();
+    // A saved tileset override is the tileset in use: its passability and
+    // its tiles, not the map file's.
+    if (ChipSetOverride != 0) SetChipSet(ChipSetOverride);
 }
 
 int TQelgMap::PartyMapId() const { return QelgParty ? QelgParty->MapId : 0; }
@@ -370,6 +385,8 @@ void TQelgMap::SetChipSet(int id)
 {
     ChipSetOverride = id;
     ChipSet = QelChipSet ? QelChipSet->FindById(GetChipSetId()) : nullptr;
+    // An override naming no tileset (a damaged save) leaves the map's own.
+    if (!ChipSet && QelChipSet && QelMap) ChipSet = QelChipSet->FindById(QelMap->ChipSetId);
     if (QelMap && QelMap->ChipSetGraphic) QelMap->ChipSetGraphic->BindChipSet(ChipSet);
 }
 

@@ -44,6 +44,9 @@ public:
     // No chunks: the panorama is rebuilt from the map.
     void DescribeField(int, TCatalogVarData&, bool) override {}
     void Reset() override;
+    // The (empty) chunk list, then the image loaded for the settings the
+    // live map gave and the offsets taken from its scroll.
+    void LoadFromStream(TReadStream& s) override;
 
     void Setup(const std::string& name, bool enabled, bool hScroll, bool vScroll, bool hAutoScroll, int hSpeed,
                bool vAutoScroll, int vSpeed, bool loopsH, bool loopsV, int mapWidth, int mapHeight, bool tracking,

@@ -17,6 +17,8 @@
 #include "scenes/QS_Field.h"
 #include "state/QGD_CommonEvent.h"
 #include "state/QGD_Map.h"
+#include "state/QGD_PartyInfo.h"
+#include "state/QGD_Player.h"
 #include "state/QGD_Screen.h"
 #include "state/QGD_Ship.h"
 #include "state/QGD_System.h"
@@ -26,21 +28,59 @@
 TQelgParty* QelgParty = nullptr;
 
 // ------------------------------------------------- the party's heroes
-// Until the party info and the heroes exist the party is empty.
 
-int PartyMemberCount() { return 0; }
-bool PartyHasMember(int) { return false; }
-bool PartyHasItem(int) { return false; }
-int PartyTimerSeconds(int) { return 0; }
-void PartyCountStep() {}
-void PartyApplyStepConditionEffects() {}
-int PartyApplyTerrainDamage(int) { return 0; }
+int PartyMemberCount() { return QelgPartyInfo ? QelgPartyInfo->MemberCount() : 0; }
+bool PartyHasMember(int heroId) { return QelgPartyInfo && QelgPartyInfo->HasMember(heroId); }
+bool PartyHasItem(int itemId) { return QelgPartyInfo && QelgPartyInfo->HasItem(itemId); }
+
+int PartyTimerSeconds(int which)
+{
+    if (!QelgPartyInfo) return 0;
+    return which == 0 ? QelgPartyInfo->GetTimer1Seconds() : QelgPartyInfo->GetTimer2Seconds();
+}
+
+void PartyCountStep()
+{
+    if (QelgPartyInfo) QelgPartyInfo->CountStep();
+}
+
+void PartyApplyStepConditionEffects()
+{
+    for (int i = 0; i < PartyMemberCount(); ++i)
+        if (TQelgPlayerItem* hero = QelgPartyInfo->MemberAt(i)) hero->ApplyStepConditionEffects();
+}
+
+int PartyApplyTerrainDamage(int damage)
+{
+    int hurt = 0;
+    for (int i = 0; i < PartyMemberCount(); ++i) {
+        TQelgPlayerItem* hero = QelgPartyInfo->MemberAt(i);
+        if (!hero) continue;
+        if (damage < 0) {
+            hero->HealHp(-damage);
+        } else if (!hero->ProtectsFromTerrain() && hero->Hp > 0) {
+            // The floor wears a hero down but does not kill, as the
+            // conditions' step damage does not.
+            hero->DamageHp(damage, false);
+            ++hurt;
+        }
+    }
+    return hurt;
+}
+
 bool PartyLeaderSprite(std::string& name, int& index, bool& transparent)
 {
-    name.clear();
-    index = 0;
-    transparent = false;
-    return false;
+    TQelgPlayerItem* leader = QelgPartyInfo ? QelgPartyInfo->MemberAt(0) : nullptr;
+    if (!leader) {
+        name.clear();
+        index = 0;
+        transparent = false;
+        return false;
+    }
+    name = leader->GetCharSetName();
+    index = leader->GetCharSetIndex();
+    transparent = leader->GetCharSetTransparency() != 0;
+    return true;
 }
 
 // --------------------------------------------------------------- walker

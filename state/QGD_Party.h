@@ -93,7 +93,8 @@ private:
 extern TQelgParty* QelgParty;
 
 // What the walker and the live events ask of the party's heroes, inventory
-// and timers, all in one place.
+// and timers (the party info), all in one place; an absent party info is an
+// empty party.
 int PartyMemberCount();
 bool PartyHasMember(int heroId);
 // Held or equipped by a member.

@@ -65,15 +65,20 @@ TEST_F(LiveEvents, PagesAreChosenFromTheHighestByEveryConditionKind)
         {"var != 3", C::cfVariable, var(5, 3, 2), true},
         {"var != 3 (3)", C::cfVariable, var(5, 3, 3), false},
         {"var op 9", C::cfVariable, var(9, 3, 3), false},
-        {"item not held", C::cfItem, [](TQelEventCondition& c) { c.ItemId = 2; }, false},
-        {"hero not in party", C::cfHero, [](TQelEventCondition& c) { c.HeroId = 1; }, false},
-        {"timer 1 within", C::cfTimer1, [](TQelEventCondition& c) { c.Timer1Seconds = 0; }, true},
-        {"timer 1 past", C::cfTimer1, [](TQelEventCondition& c) { c.Timer1Seconds = -1; }, false},
-        {"timer 2 past", C::cfTimer2, [](TQelEventCondition& c) { c.Timer2Seconds = -1; }, false},
+        {"item held", C::cfItem, [](TQelEventCondition& c) { c.ItemId = 2; QelgPartyInfo->AddItems(2, 1); }, true},
+        {"item not held", C::cfItem, [](TQelEventCondition& c) { c.ItemId = 2; QelgPartyInfo->AddItems(3, 1); }, false},
+        {"hero in party", C::cfHero, [](TQelEventCondition& c) { c.HeroId = 1; }, true},
+        {"hero not in party", C::cfHero, [](TQelEventCondition& c) { c.HeroId = 2; }, false},
+        {"timer 1 within", C::cfTimer1, [](TQelEventCondition& c) { c.Timer1Seconds = 90; QelgPartyInfo->SetTimer(0, 90); }, true},
+        {"timer 1 past", C::cfTimer1, [](TQelEventCondition& c) { c.Timer1Seconds = 89; QelgPartyInfo->SetTimer(0, 90); }, false},
+        {"timer 2 within", C::cfTimer2, [](TQelEventCondition& c) { c.Timer2Seconds = 5; QelgPartyInfo->SetTimer(1, 4); }, true},
+        {"timer 2 past", C::cfTimer2, [](TQelEventCondition& c) { c.Timer2Seconds = 5; QelgPartyInfo->SetTimer(1, 6); }, false},
+        {"timer 1 set, timer 2 checked", C::cfTimer2, [](TQelEventCondition& c) { c.Timer2Seconds = 5; QelgPartyInfo->SetTimer(0, 60); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QelgSystem->Reset();
+        QelgPartyInfo->Reset();
         NewMap(20, 15);
         TQelEventPageItem& p2 = TwoPages(c.flags);
         c.setUp(p2.Condition);

@@ -210,6 +210,20 @@ TEST_F(LiveMap, ThePanoramaWrapsItsOffsetsAndFollowsAFixedMap)
     // Offsets wrap into the image, below 0 too.
     panorama->SetOffsetX(-32);
     EXPECT_EQ(panorama->OffsetX, 32 * 640 - 32);
+    // A block starting in the last column reads on into the repeated strip.
+    TNimbraBoard board;
+    board.SetSize(320, 240);
+    panorama->OffsetY = 0;
+    panorama->DrawBlock(board, 16, 0, 16, 0);
+    const uint16_t red = uint16_t(31 << 11), grey = uint16_t((10 >> 3) << 11 | (10 >> 2) << 5 | (10 >> 3));
+    EXPECT_EQ(board.Pixel(16, 0), grey);
+    EXPECT_EQ(board.Pixel(17, 0), red);
+    EXPECT_EQ(board.Pixel(18, 0), grey);
+    panorama->Enabled = false;
+    board.FillRect(TRect{0, 0, 320, 240}, 0);
+    panorama->DrawBlock(board, 16, 0, 16, 0);
+    EXPECT_EQ(board.Pixel(17, 0), 0) << "a disabled panorama draws nothing";
+    panorama->Enabled = true;
     // Auto-scrolling by the square of the speed, against its sign.
     panorama->HScroll = panorama->HAutoScroll = true;
     panorama->HSpeed = -3;

@@ -14,6 +14,7 @@
 //   upper 10002 counter (0x40, closed)
 //   upper 10003 closed block (0x00)
 //   upper 10004 water surface (0x1F, the same as 10000)
+// Heroes 1..3 with 100 HP, items 1..5; the party starts with hero 1.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,9 +24,11 @@
 #include "database/QD_ChipSet.h"
 #include "database/QD_Database.h"
 #include "database/QD_Event.h"
+#include "database/QD_Item.h"
 #include "database/QD_Map.h"
 #include "database/QD_MapTree.h"
 #include "database/QD_MonGroup.h"
+#include "database/QD_Player.h"
 #include "database/QD_Resource.h"
 #include "database/QD_System.h"
 #include "media/MultiInput.h"
@@ -36,7 +39,9 @@
 #include "state/QGD_CommonEvent.h"
 #include "state/QGD_Map.h"
 #include "state/QGD_Party.h"
+#include "state/QGD_PartyInfo.h"
 #include "state/QGD_Picture.h"
+#include "state/QGD_Player.h"
 #include "state/QGD_Screen.h"
 #include "state/QGD_Ship.h"
 #include "state/QGD_System.h"
@@ -73,6 +78,9 @@ protected:
     std::unique_ptr<TQelMapTreeList> tree;
     std::unique_ptr<TQelMap> file;  // the map file being written
     std::unique_ptr<TQelMap> loaded;
+    std::unique_ptr<TQelMessagePool> pool;
+    std::unique_ptr<TQelgPlayer> heroes;
+    std::unique_ptr<TQelgPartyInfo> partyInfo;
     std::unique_ptr<TQelgMap> map;
     std::unique_ptr<TQelgPanorama> panorama;
     std::unique_ptr<TQelgParty> party;
@@ -105,13 +113,24 @@ protected:
         water.BoatPassable = water.ShipPassable = true;
         water.AirshipLanding = false;
         TQelDatabaseRoot::ResetList(*QelMonGroup, 3);
-        QelSystem->BoatGraphic = "";
+        TQelDatabaseRoot::ResetList(*QelPlayer, 3);
+        TQelDatabaseRoot::ResetList(*QelItem, 5);
+        for (TQelPlayerItem& h : *QelPlayer)
+            for (int level = 1; level <= 99; ++level) h.Curves.SetValueAt(0, level, 100);
+        QelSystem->PartyCount = 1;
+        QelSystem->Party = {1, 0};
         tree = std::make_unique<TQelMapTreeList>();
         QelMapTree = tree.get();
         TQelMapTreeEntry& e = *tree->GetOrCreate(1);
         e.EncounterSteps = 25;
         tree->SetTreeOrderById();
         CreateSystemRecord();
+        pool = std::make_unique<TQelMessagePool>();
+        MessagePoolInstance = pool.get();
+        heroes = std::make_unique<TQelgPlayer>();
+        QelgPlayer = heroes.get();
+        partyInfo = std::make_unique<TQelgPartyInfo>();
+        QelgPartyInfo = partyInfo.get();
         loaded = std::make_unique<TQelMap>();
         QelMap = loaded.get();
         map = std::make_unique<TQelgMap>();
@@ -158,6 +177,12 @@ protected:
         airship.reset();
         party.reset();
         map.reset();
+        QelgPartyInfo = nullptr;
+        partyInfo.reset();
+        QelgPlayer = nullptr;
+        heroes.reset();
+        MessagePoolInstance = nullptr;
+        pool.reset();
         FreeSystemRecord();
         QelMapTree = nullptr;
         root.reset();
