@@ -35,6 +35,8 @@ protected:
         w.MapId = 1;
         w.X = x;
         w.Y = y;
+        w.MoveRemaining = 0;
+        w.Jumping = false;
     }
     // Updates of the walker until its step ends (at most 1000).
     int FramesToArrive()
@@ -99,6 +101,9 @@ TEST_F(Characters, IsDrawnBetweenTilesWhileMoving)
     EXPECT_EQ(w.MoveRemaining, 128);
     EXPECT_EQ(w.JumpHeight(), 16);
     EXPECT_EQ(w.ScreenX(), 16 * 6 + 8);  // half way
+    for (int i = 0; i < 4; ++i) Tick();
+    EXPECT_EQ(w.MoveRemaining, 64);
+    EXPECT_EQ(w.JumpHeight(), 12) << "16 - 64 * 64 / 1024";
 }
 
 TEST_F(Characters, WallsAndCharactersOnTheirLayerBlock)
@@ -143,10 +148,31 @@ TEST_F(Characters, OverlapFlagAndTileGraphicsBlockAcrossLayers)
     Enter(0, 0);
     QelChipSet->ChipSetById(1)->UpperPassability[1] = 0x0B;  // no right edge
     EXPECT_FALSE(Event(1).Step(1)) << "either overlap flag blocks two events";
+    EXPECT_FALSE(Event(2).Step(3)) << "also the other's";
     EXPECT_FALSE(Event(3).Step(1)) << "a closed tile graphic meets a party-layer event";
     Event(3).X = 5;
     Event(3).Y = 9;
     EXPECT_TRUE(Event(3).Step(1)) << "the same move toward another layer";
+}
+
+TEST_F(Characters, TheSourceTileIsLeftByItsExitEdgeAndTheTargetEnteredByItsEntryEdge)
+{
+    TQelChipSetItem& cs = *QelChipSet->ChipSetById(1);
+    cs.LowerPassability[21] = 15 & ~2;  // 5003: closed on its left edge
+    cs.LowerPassability[22] = 15 & ~4;  // 5004: closed on its right edge
+    Lower(6, 5, 5003);
+    Lower(6, 8, 5004);
+    Enter(0, 0);
+    Place(5, 5);
+    EXPECT_FALSE(w.Step(1)) << "entered from the left";
+    Place(7, 5);
+    EXPECT_TRUE(w.Step(3)) << "entered from the right";
+    FramesToArrive();
+    Place(6, 8);
+    EXPECT_FALSE(w.Step(1)) << "left by its closed right edge";
+    Place(6, 8);
+    EXPECT_TRUE(w.Step(3));
+    FramesToArrive();
 }
 
 TEST_F(Characters, DiagonalStepsTryTheVerticalPathFirst)
@@ -192,6 +218,13 @@ TEST_F(Characters, LoopingMapsWrapStepsEdgesAndTurns)
     map->ScrollX = 256 * 5;
     EXPECT_EQ(w.ScreenX(), 16 * 20 + 8 - 16 - 16 * 5) << "brought into the map's width";
     FramesToArrive();
+    map->ScrollX = 0;
+    Place(19, 3);
+    w.Direction = 3;
+    w.MoveRemaining = 256;  // just left column 20, that is column 0
+    EXPECT_EQ(w.ScreenX(), 8) << "16 x width + 8 is past the range";
+    w.MoveRemaining = 0;
+    FramesToArrive();
     EXPECT_EQ(TQelgCharacter::PassBitFor(19, 3, 0, 3), 2);
     EXPECT_EQ(TQelgCharacter::PassBitFor(0, 0, 0, 14), 3);
     EXPECT_EQ(TQelgCharacter::PassBitFor(0, 0, 1, 1), 4);
@@ -200,6 +233,10 @@ TEST_F(Characters, LoopingMapsWrapStepsEdgesAndTurns)
     Place(1, 7);
     w.TurnToward(18, 7);
     EXPECT_EQ(w.Direction, 3);
+    Place(18, 7);
+    w.TurnToward(1, 7);
+    EXPECT_EQ(w.Direction, 1);
+    Place(1, 7);
     w.TurnToward(5, 7);
     EXPECT_EQ(w.Direction, 1);
     w.TurnToward(6, 3);
@@ -234,6 +271,51 @@ TEST_F(Characters, FrequencySetsThePauseBetweenRouteMoves)
     }
 }
 
+TEST_F(Characters, AWaitCommandPausesTwentyFramesMore)
+{
+    Enter(0, 0);
+    Place(2, 5);
+    w.Speed = 6;
+    w.StartForcedRoute({Cmd(23), Cmd(1)}, 8, false, false);
+    int frames = 0;
+    while (w.X == 2 && frames < 100) {
+        Tick();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 21);
+    // A route started during a step waits its own frequency's pause after it.
+    Place(2, 5);
+    ASSERT_TRUE(w.Step(2));
+    w.WaitLimit = 0;
+    w.StartForcedRoute({Cmd(1)}, 5, false, false);
+    frames = 0;
+    while (w.X == 2 && frames < 100) {
+        Tick();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 2 + 16 + 1) << "the step, then the wait of frequency 5";
+}
+
+TEST_F(Characters, StandingTimeDoesNotGrowForALockedCharacter)
+{
+    Enter(0, 0);
+    Place(2, 5);
+    w.Locked = true;
+    for (int i = 0; i < 5; ++i) Tick();
+    EXPECT_EQ(w.StopCount, 1) << "only from 0";
+    w.Locked = false;
+    for (int i = 0; i < 5; ++i) Tick();
+    EXPECT_EQ(w.StopCount, 6);
+    w.Locked = true;
+    w.StartForcedRoute({Cmd(23)}, 8, true, false);
+    EXPECT_FALSE(w.Locked) << "a forced route unlocks";
+    Tick();
+    EXPECT_EQ(w.StopCount, 1) << "the wait command started the count again";
+    w.Locked = true;
+    Tick();
+    EXPECT_EQ(w.StopCount, 2) << "a forced route counts also when locked";
+}
+
 TEST_F(Characters, RepeatingTurnsRunOnceAroundPerCall)
 {
     Enter(0, 0);
@@ -247,6 +329,16 @@ TEST_F(Characters, RepeatingTurnsRunOnceAroundPerCall)
     EXPECT_EQ(w.ForcedIndex, 0);
     EXPECT_EQ(w.Facing, 0);
     EXPECT_TRUE(w.ForcedActive);
+    // From the middle of the route: once around back to that command.
+    w.ForcedIndex = 1;
+    Tick();
+    EXPECT_EQ(w.ForcedIndex, 1);
+    EXPECT_EQ(w.Facing, 3);
+    // An index past the route starts it again instead of running on.
+    w.ForcedIndex = 7;
+    Tick();
+    EXPECT_EQ(w.ForcedIndex, 0);
+    EXPECT_EQ(w.Facing, 2);
 }
 
 TEST_F(Characters, BlockedMovesRetryOrSkip)
