@@ -523,17 +523,6 @@ int TQelSkillWindow::SkillAt(int index) const
     return QelgPlayer ? QelgPlayer->HeroById(Actor)->SkillAt(index) : 0;
 }
 
-int TQelSkillWindow::SkillCost(int skillId) const
-{
-    if (!QelSkill || !QelgPlayer) return 0;
-    const TQelSkillItem* skill = QelSkill->SkillById(skillId);
-    TQelgPlayerItem* hero = QelgPlayer->HeroById(Actor);
-    const int maxSp = hero->GetMaxSp();
-    if (!hero->HalvesSpCost()) return skill->SpCostFor(maxSp);
-    if (skill->SpCostByPercent != 0) return (maxSp * skill->SpCostPercent / 100) / 2;
-    return (skill->SpCost + 1) / 2;
-}
-
 void TQelSkillWindow::DrawStatusLine()
 {
     TQelgPlayerItem* hero = QelgPlayer->HeroById(Actor);
@@ -607,9 +596,11 @@ void TQelSkillWindow::DrawItem(int x, int y, int index)
 {
     const int id = SkillAt(index);
     if (id <= 0 || !QelSkill || !QelgPlayer) return;
-    const int color = QelgPlayer->HeroById(Actor)->CanUseSkill(id) ? 0 : 3;
-    DrawText(x, y, QelSkill->SkillById(id)->Name, color, false);
-    DrawText(x + 120, y, Printf("-%3d", SkillCost(id)), color, false);
+    TQelgPlayerItem* hero = QelgPlayer->HeroById(Actor);
+    const TQelSkillItem& skill = *QelSkill->SkillById(id);
+    const int color = hero->CanUseSkill(id) ? 0 : 3;
+    DrawText(x, y, skill.Name, color, false);
+    DrawText(x + 120, y, Printf("-%3d", hero->SkillSpCost(skill)), color, false);
 }
 
 void TQelSkillWindow::Update()

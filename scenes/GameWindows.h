@@ -170,8 +170,6 @@ public:
     int SelectedSkill() const { return SkillAt(Cursor); }
     // The cursor onto that skill (nothing when the list does not show it).
     void SelectSkill(int skillId);
-    // The SP the hero pays for the skill.
-    int SkillCost(int skillId) const;
 
 private:
     void DrawStatusLine();
