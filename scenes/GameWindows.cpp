@@ -177,6 +177,7 @@ void TQelWindow::SetupAndRefresh(int x, int y, int width, int height, bool anima
 
 void TQelWindow::Refresh()
 {
+    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     CopyPixels(ComposedSheet, SkinSheet);
     ContentsSheet.Clear();
     ContentsSheet.Transparent = true;
@@ -211,6 +212,7 @@ void TQelWindow::DrawText(int x, int y, const std::string& text, int color, bool
 
 void TQelWindow::ScrollDown()
 {
+    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     for (int k = 0; k < Columns; ++k) {
         const int a = (TopRow + VisibleRows) * Columns + k;
         const TRect r = GetContentsRect(a);
@@ -223,6 +225,7 @@ void TQelWindow::ScrollDown()
 
 void TQelWindow::ScrollUp()
 {
+    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     for (int k = 0; k < Columns; ++k) {
         const int a = (TopRow - 1) * Columns + k;
         const TRect r = GetContentsRect(a);
@@ -235,6 +238,7 @@ void TQelWindow::ScrollUp()
 
 void TQelWindow::ComposeContents()
 {
+    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     CopyPixels(ComposedSheet, SkinSheet);
     const int v = VisibleRows;
     const int h = RowHeight;
@@ -251,6 +255,7 @@ void TQelWindow::ComposeContents()
 
 void TQelWindow::MoveCursor()
 {
+    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     const uint32_t keys = MultiInputInstance ? MultiInputInstance->Repeated : 0;
     const bool down = keys & IB_DOWN, up = keys & IB_UP, right = keys & IB_RIGHT, left = keys & IB_LEFT;
     if (Columns == 1) {
@@ -277,6 +282,7 @@ void TQelWindow::MoveCursor()
 
 void TQelWindow::SetCursor(int index)
 {
+    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     RedrawItem(Cursor, false);
     Cursor = index >= ItemCount ? ItemCount - 1 : index;
     // An empty list or a negative index leaves the cursor on the first cell.
@@ -287,6 +293,7 @@ void TQelWindow::SetCursor(int index)
 
 void TQelWindow::SetTopRow(int row)
 {
+    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     TopRow = row;
     Refresh();
 }
