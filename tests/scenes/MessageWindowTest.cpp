@@ -264,6 +264,10 @@ TEST_F(MessageWindow, ShiftInTestPlayTypesTheWholePageInOneFrame)
     page(lines);
     frames(1);
     EXPECT_EQ(w.CurrentLine, 0) << "without Shift";
+    page({"\\>ab", "cdef", "g"});
+    frames(1);
+    EXPECT_EQ(w.CurrentLine, 1) << "instant typing from a code ends with its line";
+    EXPECT_EQ(w.PenX, 12);
 }
 
 TEST_F(MessageWindow, TextBeyondTheWindowAdvancesButStopsDrawing)
@@ -292,27 +296,31 @@ TEST_F(MessageWindow, TextBeyondTheWindowAdvancesButStopsDrawing)
 
 TEST_F(MessageWindow, AKeyWaitHoldsTypingAndShowsTheContinueArrow)
 {
-    page({"a\\!bc"});
-    frames(2);
+    // Twelve frames of typing, then the code: the arrow's blinking starts
+    // from the code, and again from the page's end.
+    page({std::string(24, 'a') + "\\!bc"});
+    frames(13);
     EXPECT_TRUE(w.KeyWait);
-    frames(5);
-    EXPECT_EQ(w.PenX, 6);
     auto arrow = [&] {
-        rig.screen().FillRect(Bounds(0, 0, 320, 240), 0);
+        rig.screen().FillRect(Bounds(0, 0, 320, 240), uint32_t(0));
         w.Draw();
         return rig.screen().Pixel(160, 160 + 76) == RigRgb565(7);
     };
+    frames(7);
+    EXPECT_EQ(w.PenX, 144);
     EXPECT_TRUE(arrow());
-    frames(15);  // 20 frames since the code
+    frames(13);  // 20 frames since the code
     EXPECT_FALSE(arrow()) << "blinks off";
-    frames(20);
-    EXPECT_TRUE(arrow());
     press(IB_CANCEL);
     EXPECT_FALSE(w.KeyWait);
     EXPECT_EQ(w.CurrentLine, 1) << "typing goes on in the frame of the press";
     EXPECT_EQ(w.CloseStep, 0) << "that press does not close";
     frames(2);
     EXPECT_TRUE(arrow()) << "the page is shown";
+    frames(18);
+    EXPECT_FALSE(arrow());
+    frames(20);
+    EXPECT_TRUE(arrow());
     press(IB_DECISION);
     EXPECT_EQ(w.CloseStep, 1);
     frames(7);
