@@ -240,6 +240,8 @@ public:
     static std::string ExpandNames(const std::string& text);
 
 private:
+    // An empty page: one column, no choices, the text from the margin.
+    void StartPage(int speed);
     bool FaceShown() const;
     bool FaceOnLeft() const;
     bool AllLinesShown() const { return CurrentLine >= LineCount(); }
