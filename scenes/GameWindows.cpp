@@ -247,7 +247,6 @@ void TQelWindow::ScrollUp()
 
 void TQelWindow::ComposeContents()
 {
-    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     CopyPixels(ComposedSheet, SkinSheet);
     const int v = VisibleRows;
     const int h = RowHeight;

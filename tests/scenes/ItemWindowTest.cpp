@@ -231,19 +231,37 @@ TEST_F(ListWindows, EmptyShrunkenAndUnshownListsAreSafe)
     tiny.Draw();
 
     // Never shown: nothing happens at all.
-    TQelItemWindow unshown;
+    CountingItemWindow unshown;
     unshown.ItemCount = 8;
     unshown.Refresh();
     unshown.ScrollDown();
     unshown.ScrollUp();
     unshown.SetCursor(3);
+    unshown.SetTopRow(2);
+    rig.input->Repeated = IB_DOWN;
+    unshown.MoveCursor();
+    rig.input->Repeated = 0;
     unshown.RedrawItem(3, true);
     unshown.ComposeContents();
     unshown.Update();
     unshown.Draw();
     unshown.UpdateHelp();
     EXPECT_EQ(unshown.TopRow, 0);
+    EXPECT_EQ(unshown.Cursor, 0);
     EXPECT_EQ(unshown.ScrollOffset, 0);
+    EXPECT_TRUE(unshown.drawn.empty());
+
+    // Closed after showing: the same.
+    partyInfo->AddItems(4, 2);
+    CountingItemWindow closed;
+    closed.Setup(0);
+    closed.Close();
+    closed.drawn.clear();
+    closed.Refresh();
+    closed.ScrollDown();
+    closed.SetCursor(0);
+    EXPECT_TRUE(closed.drawn.empty());
+    EXPECT_EQ(closed.TopRow, 0);
     EXPECT_FALSE(unshown.IsVisible());
     EXPECT_EQ(unshown.ContentsSheet.Width, 0);
 }
@@ -317,6 +335,8 @@ TEST_F(SkillWindows, TheMenuSkillListShowsCostsGreyingTheStatusLineAndHelp)
         EXPECT_EQ(colorAt(status, 88, 8), 1);
         EXPECT_EQ(colorAt(status, 186, 8), 1);
         EXPECT_EQ(colorAt(status, 258, 8), 1);
+        w.SelectSkill(2);
+        EXPECT_EQ(w.Cursor, 1);
         w.SelectSkill(3);
         EXPECT_EQ(w.Cursor, 2);
         EXPECT_EQ(w.SelectedSkill(), 3);
