@@ -191,6 +191,10 @@ protected:
     // then the field's defeat check.
     template <class F>
     void ForEachHero(const TQelEventScriptLine& l, F action);
+    // The same for a two-way command: p2 0 the first action, 1 the second,
+    // any other value neither.
+    template <class G, class L>
+    void ForEachHeroTwoWay(const TQelEventScriptLine& l, G first, L second);
     void ChangeGold(TQelgScriptData& f, const TQelEventScriptLine& l);
     void ChangeItems(TQelgScriptData& f, const TQelEventScriptLine& l);
     void ChangeParty(TQelgScriptData& f, const TQelEventScriptLine& l);
@@ -371,8 +375,5 @@ public:
     void EndFrame() override;
 };
 
-// The main interpreter. Its owner is the save data; until that exists the
-// main form creates and frees it with these.
+// The main interpreter; owned by the save data.
 extern TQelgScripter* QelgScripter;
-void CreateScripterRecord();
-void FreeScripterRecord();
