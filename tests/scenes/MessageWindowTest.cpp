@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/scenes/MessageWindowRig.h"
+#include "tests/support/BoardImage.h"
 
 namespace {
 
@@ -640,6 +641,35 @@ TEST_F(MessageWindow, MessagePoolIsFirstInFirstOut)
     EXPECT_EQ(pool.TakeFirst(), "b");
     EXPECT_EQ(pool.TakeFirst(), "");
     EXPECT_EQ(pool.Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A look at a page as a player sees it: a face, text in two colours with a
+// gap, a choice list with its cursor and the gold box, over a green field.
+TEST_F(MessageWindow, PictureOfAMessage)
+{
+    QelgSystem->SystemGraphic.SetGlyphSource(std::make_unique<TQelFontGlyphSource>());
+    rig.screen().Brightness = 100;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) rig.screen().SetPixel(x, y, scenetest::Rgb565(60, 140, 80));
+    QelVocabulary->Currency = "G";
+    partyInfo->Gold = 120;
+    QelgSystem->MessageAvoidHero = false;
+    showFace(false);
+    page({"\\$\\C[1]\\N[1]\\C[0]:\\_Stay the night for", "50 G? \\S[3]$A$B$$"});
+    w.AddChoice("Stay");
+    w.AddChoice("Leave");
+    frames(120);
+    ASSERT_TRUE(w.Active);
+    w.Draw();
+    // The face, and the cursor on the first choice beside it.
+    EXPECT_EQ(rig.screen().Pixel(16 + 24, 160 + 16 + 24), RigRgb565(7));
+    EXPECT_TRUE(cursorAt(82, 40));
+    EXPECT_TRUE(w.GoldWindow.IsOpen());
+    EXPECT_TRUE(testsupport::writeBoardPng(rig.screen(), testsupport::testOutputFolder() + "scene_message.png"));
 }
 
 }  // namespace
