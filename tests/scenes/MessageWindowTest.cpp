@@ -69,6 +69,13 @@ protected:
         const uint8_t index = w.ContentsSheet.GetScanLine(line * 16 + 12)[x];
         return IsInk(index) ? index - 10 : -1;
     }
+    // The continue arrow of a window at the bottom.
+    bool arrowShown()
+    {
+        rig.screen().FillRect(Bounds(0, 0, 320, 240), uint32_t(0));
+        w.Draw();
+        return rig.screen().Pixel(160, 160 + 76) == RigRgb565(7);
+    }
     bool cursorAt(int x, int y)
     {
         const uint8_t p = w.ComposedSheet.GetScanLine(y)[x];
@@ -368,6 +375,7 @@ TEST_F(MessageWindow, ChoicesLieUnderTheTextAndAnswerThroughTheHandle)
         typeAll();
         frames(1);
         ASSERT_TRUE(w.Active) << c.name;
+        EXPECT_FALSE(arrowShown()) << c.name << ": no arrow while choosing";
         EXPECT_TRUE(cursorAt(c.left, 24)) << c.name;
         EXPECT_FALSE(cursorAt(c.left - 1, 24)) << c.name;
         EXPECT_TRUE(cursorAt(c.right - 1, 39)) << c.name;
@@ -471,6 +479,7 @@ TEST_F(MessageWindow, NumberInputDigitsUnderTheTextWithAtMostNineDigits)
         typeAll();
         frames(1);
         ASSERT_TRUE(w.Active) << c.name;
+        EXPECT_FALSE(arrowShown()) << c.name << ": no arrow while entering";
         EXPECT_EQ(w.NumberDigits, c.shown) << c.name;
         EXPECT_EQ(w.Columns, c.shown) << c.name;
         EXPECT_EQ(w.ItemCount, c.shown) << c.name;
@@ -613,6 +622,19 @@ TEST_F(MessageWindow, FacesTextOffsetAndTransparency)
     w.Draw();
     EXPECT_EQ(rig.screen().Pixel(200, 160 + 40), grass) << "no skin and no underlay";
     EXPECT_EQ(rig.screen().Pixel(10, 160 + 14), RigRgb565(10)) << "the text alone shows";
+}
+
+TEST_F(MessageWindow, TypingWaitsForTheOpeningAnimation)
+{
+    w.Open();
+    w.AddLine("abc");
+    ASSERT_EQ(w.OpenStep, 1);
+    frames(6);
+    EXPECT_EQ(w.OpenStep, 7);
+    EXPECT_EQ(w.PenX, 0);
+    frames(1);
+    EXPECT_EQ(w.OpenStep, 8);
+    EXPECT_EQ(w.PenX, 12) << "typing starts in the frame the window is open";
 }
 
 TEST_F(MessageWindow, InBattleTheWindowClosesAtOnce)
