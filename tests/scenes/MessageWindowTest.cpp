@@ -459,6 +459,7 @@ TEST_F(MessageWindow, TheInnQuestionBuzzesOnStayWithTooLittleGold)
 
 TEST_F(MessageWindow, NumberInputDigitsUnderTheTextWithAtMostNineDigits)
 {
+    QelgSystem->SystemGraphic.SetGlyphSource(std::make_unique<messagetest::DigitGlyphs>());
     QelgSystem->SetVariableCount(10);
     struct Case {
         const char* name;
@@ -467,6 +468,7 @@ TEST_F(MessageWindow, NumberInputDigitsUnderTheTextWithAtMostNineDigits)
         int originX;
     } cases[] = {
         {"three digits", 3, 3, false, 20},
+        {"one digit", 1, 1, false, 20},
         {"with a face on the left", 3, 3, true, 92},
         {"twelve asked, nine given", 12, 9, false, 20},
     };
@@ -477,6 +479,7 @@ TEST_F(MessageWindow, NumberInputDigitsUnderTheTextWithAtMostNineDigits)
         w.NumberDigits = c.digits;
         w.NumberVariable = 5;
         typeAll();
+        EXPECT_FALSE(arrowShown()) << c.name << ": no arrow before the number input starts";
         frames(1);
         ASSERT_TRUE(w.Active) << c.name;
         EXPECT_FALSE(arrowShown()) << c.name << ": no arrow while entering";
@@ -486,23 +489,35 @@ TEST_F(MessageWindow, NumberInputDigitsUnderTheTextWithAtMostNineDigits)
         EXPECT_EQ(w.OriginX, c.originX) << c.name;
         EXPECT_EQ(w.OriginY, 24) << c.name;
         EXPECT_EQ(w.ColumnWidth, 12) << c.name;
-        EXPECT_EQ(w.GetItemRect(1), (TRect{c.originX + 8, 24, c.originX + 22, 40})) << c.name;
-        // down on the first digit: 9; to the last digit; up twice: 2.
-        EXPECT_EQ(soundsOf([&] { press(0, IB_DOWN); }), std::set<std::string>{"cursor"}) << c.name;
-        for (int i = 1; i < c.shown; ++i) press(0, IB_RIGHT);
+        const int lastLeft = c.originX + 12 * (c.shown - 1) - 4;
+        EXPECT_EQ(w.GetItemRect(c.shown - 1), (TRect{lastLeft, 24, lastLeft + 14, 40})) << c.name;
+        // Each frame drawn, as on the map. Down on the first digit: 9; to the
+        // last digit; up, up, down: 1.
+        std::vector<int> digits(size_t(c.shown), 0);
+        auto step = [&](uint32_t repeated) {
+            press(0, repeated);
+            w.Draw();
+            w.Draw();
+        };
+        EXPECT_EQ(soundsOf([&] { step(IB_DOWN); }), std::set<std::string>{"cursor"}) << c.name;
+        digits[0] = 9;
+        for (int i = 1; i < c.shown; ++i) step(IB_RIGHT);
         EXPECT_EQ(w.Cursor, c.shown - 1);
-        press(0, IB_UP);
-        press(0, IB_UP);
-        int expected = 9;
-        for (int i = 1; i < c.shown; ++i) expected *= 10;
-        expected += 2;
+        for (uint32_t key : {IB_UP, IB_UP, IB_DOWN}) step(key);
+        int& last = digits.back();
+        last = (last + 1 + 1 + 9) % 10;
+        int expected = 0;
+        std::string shown;
+        for (int d : digits) {
+            expected = expected * 10 + d;
+            shown += char('0' + d);
+        }
         EXPECT_EQ(w.NumberValue, expected) << c.name;
-        // The digits drawn: one glyph at each column, none after the last.
-        w.Draw();
-        for (int i = 0; i <= c.shown; ++i)
-            EXPECT_EQ(IsInk(w.ComposedSheet.GetScanLine(24 + 6)[c.originX + 12 * i + 2]), i < c.shown)
-                << c.name << " digit " << i;
-        press(0, IB_UP | IB_DOWN);
+        // The digits drawn, one to a column, and nothing after the last.
+        std::string drawn;
+        for (int i = 0; i <= c.shown; ++i) drawn += messagetest::readText(w.ComposedSheet, c.originX + 12 * i, 24, 1);
+        EXPECT_EQ(drawn, shown + " ") << c.name;
+        step(IB_UP | IB_DOWN);
         EXPECT_EQ(w.NumberValue, expected) << "down and up in one frame";
         EXPECT_EQ(soundsOf([&] { press(IB_DECISION); }), std::set<std::string>{"decision"}) << c.name;
         EXPECT_EQ(QelgSystem->GetVariable(5), expected) << c.name;
