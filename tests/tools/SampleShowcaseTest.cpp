@@ -4,6 +4,7 @@
 // answer a player can give, leaving the state its messages announce.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "database/QD_ChipSet.h"
 #include "database/QD_Database.h"
 #include "database/QD_Event.h"
 #include "database/QD_Map.h"
@@ -285,11 +287,25 @@ TEST_F(SampleShowcase, TheAttendantsDoWhatTheySay)
              EXPECT_TRUE(QelgPartyInfo->Timers[0].Running);
              EXPECT_EQ(QelgPartyInfo->GetTimer1Seconds(), 20);
          }},
-        {"Trainer", 0, [&] { levelBefore = Aren().GetLevel(); }, [&] {
+        {"Trainer", 0,
+         [&] {
+             levelBefore = Aren().GetLevel();
+             watch = [&] {
+                 seen |= Aren().EquipmentAt(4) == kItemSpeedRing;
+                 seenPicture |= Aren().GetCondition(2) > 0;
+             };
+         },
+         [&] {
+             EXPECT_TRUE(seen) << "the ring was worn for a while";
+             EXPECT_TRUE(seenPicture) << "poisoned for a while";
              EXPECT_GT(Aren().GetLevel(), levelBefore);
              EXPECT_TRUE(Aren().HasSkill(9));
              EXPECT_EQ(Aren().GetCondition(2), 0) << "cured of the poison";
              EXPECT_EQ(Aren().EquipmentAt(4), 0) << "the ring came off";
+             EXPECT_EQ(Aren().EquipmentAt(0), kItemShortSword) << "dressed again after the class change";
+             EXPECT_EQ(Aren().EquipmentAt(1), kItemLeatherShield);
+             EXPECT_EQ(Aren().EquipmentAt(2), kItemLeatherArmor);
+             EXPECT_EQ(QelgPartyInfo->ItemCount(kItemShortSword), 0);
              EXPECT_EQ(QelgPartyInfo->ItemCount(kItemSpeedRing), 1);
              EXPECT_EQ(Aren().Hp, Aren().GetMaxHp());
              EXPECT_GT(QelgSystem->GetVariable(kVarHallResult), 0) << "the practice blow hurt";
@@ -404,4 +420,40 @@ TEST_F(SampleShowcase, TheRaceEndsAtTheFlagOrWhenTheTimeIsUp)
     EXPECT_FALSE(QelgSystem->GetSwitch(kSwHallRace));
     EXPECT_EQ(live->ActivePageId(), 1);
     EXPECT_EQ(QelgPartyInfo->Gold, gold + 50);
+}
+
+// The stairs in the town lead down to the hall, and its way up leads back
+// beside them; both arrivals are floor one can stand on.
+TEST_F(SampleShowcase, TheStairsLeadToTheHallAndBack)
+{
+    std::map<int, std::unique_ptr<TQelMap>> maps;
+    maps[kMapTown] = loadMap(kMapTown);
+    maps[kMapHall] = loadMap(kMapHall);
+    const TQelChipSetItem* chips = QelChipSet->ChipSetById(1);
+    auto teleportOf = [](const TQelEventItem& e) -> const TQelEventScriptLine* {
+        for (const TQelEventScriptLine& l : e.Pages.PageAt(0)->Script.Lines)
+            if (l.Code == kCmdTeleport) return &l;
+        return nullptr;
+    };
+    auto standable = [&](int mapId, int x, int y) {
+        return (chips->LowerPassabilityOf(maps[mapId]->LowerLayer.GetTile(x, y)) & 15) != 0;
+    };
+    int down = 0, up = 0;
+    for (const TQelEventItem& e : maps[kMapTown]->MapEvents)
+        if (const TQelEventScriptLine* l = teleportOf(e); l && l->Param(0) == kMapHall) {
+            ++down;
+            EXPECT_EQ(e.X, town::kHallStairsX);
+            EXPECT_EQ(e.Y, town::kHallStairsY);
+            EXPECT_EQ(maps[kMapTown]->LowerLayer.GetTile(e.X, e.Y), kChipStairsDown);
+            EXPECT_TRUE(standable(kMapHall, l->Param(1), l->Param(2)));
+        }
+    for (const TQelEventItem& e : maps[kMapHall]->MapEvents)
+        if (const TQelEventScriptLine* l = teleportOf(e); l && l->Param(0) == kMapTown) {
+            ++up;
+            EXPECT_EQ(std::abs(l->Param(1) - town::kHallStairsX) + std::abs(l->Param(2) - town::kHallStairsY), 1);
+            EXPECT_TRUE(standable(kMapTown, l->Param(1), l->Param(2)));
+            EXPECT_EQ(maps[kMapTown]->UpperLayer.GetTile(l->Param(1), l->Param(2)), kUpperNone);
+        }
+    EXPECT_EQ(down, 1);
+    EXPECT_EQ(up, 1);
 }

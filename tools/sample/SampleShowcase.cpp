@@ -164,7 +164,8 @@ void raceFlag(TQelMap& map)
 }
 
 // Hero growth: experience, levels, parameters, skills, equipment,
-// conditions, class, HP and SP, and a simulated attack on the leader.
+// conditions, class, HP and SP, and a simulated attack on the leader
+// (the save crystal's common event shows the full recovery).
 void trainer(TQelMap& map, int x, int y)
 {
     TQelEventPageItem& p = attendant(map, "Trainer", x, y, kCharSetTown, kTownSmith);
@@ -177,6 +178,14 @@ void trainer(TQelMap& map, int x, int y)
     w.line(kCmdSkills, "", {1, kHeroIdAren, 0, 0, kSkillLight});
     w.face(kTownFaces, kTownSmith);
     w.message({"Experience, a level, 5 attack", "and the Light spell for \\N[1]."});
+    // A new class starts without equipment: the trainer dresses the hero
+    // again from the inventory.
+    w.line(kCmdClass, "", {1, kHeroIdAren, kClassMage, 0, 2, 0, 1});
+    w.message({"\\N[1] studies as a mage for a day."});
+    w.line(kCmdClass, "", {1, kHeroIdAren, kClassWarrior, 0, 0, 0, 0});
+    for (int item : {kItemShortSword, kItemLeatherShield, kItemLeatherArmor})
+        w.line(kCmdEquipment, "", {1, kHeroIdAren, 0, 0, item});
+    w.message({"A warrior again, with sword, shield", "and armour put back on."});
     w.items(kItemSpeedRing, 1);
     w.line(kCmdEquipment, "", {1, kHeroIdAren, 0, 0, kItemSpeedRing});
     w.message({"\\N[1] wears a Ring of Speed", "for the rest of the lesson."});
@@ -186,17 +195,13 @@ void trainer(TQelMap& map, int x, int y)
         t.line(kCmdCondition, "", {1, kHeroIdAren, 1, kConditionPoison});
         t.message({"...and cured again."});
     });
-    w.line(kCmdClass, "", {1, kHeroIdAren, kClassMage, 0, 2, 0, 1});
-    w.message({"\\N[1] studies as a mage for a day."});
-    w.line(kCmdClass, "", {1, kHeroIdAren, kClassWarrior, 0, 0, 0, 0});
-    w.message({"Back to the sword. Now, a practice blow!"});
+    w.message({"Now, a practice blow!"});
     w.line(kCmdSimulatedAttack, "", {1, kHeroIdAren, 30, 100, 50, 2, 1, kVarHallResult});
     w.sound("HeroHit", 90);
     w.message({"The blow deals \\V[19] damage."});
     w.line(kCmdEquipment, "", {1, kHeroIdAren, 1, 4});  // the ring comes off
     w.line(kCmdHeroHp, "", {0, 0, 0, 0, 999});
     w.line(kCmdHeroSp, "", {0, 0, 0, 0, 999});
-    w.line(kCmdFullRecovery, "", {0, 0});
     w.message({"Health and spirit restored.", "Keep the ring!"});
     w.end();
 }
