@@ -280,7 +280,7 @@ TEST_F(SampleShowcase, TheAttendantsDoWhatTheySay)
     };
     int levelBefore = 0;
     std::string musicBefore;
-    bool seen = false, seenPicture = false;
+    bool seen = false, seenPicture = false, seenPan = false;
     const std::vector<Case> cases = {
         {"Timekeeper", 0, {}, [&] {
              EXPECT_TRUE(QelgSystem->GetSwitch(kSwHallRace));
@@ -340,11 +340,18 @@ TEST_F(SampleShowcase, TheAttendantsDoWhatTheySay)
              EXPECT_EQ(QelgParty->X, self.X);
              EXPECT_EQ(QelgParty->Y, self.Y + 1);
          }},
-        {"Stagehand", 0, [&] { watch = [&] { seen |= QelgParty->Hidden;
+        {"Stagehand", 0,
+         [&] {
+             watch = [&] {
+                 seen |= QelgParty->Hidden;
                  seenPicture |= QelgPicture->PictureById(1)->IsShown();
+                 seenPan |= QelgParty->PanX != TQelgParty::CentreX;
              };
          },
          [&] {
+             EXPECT_TRUE(seenPan) << "the view panned away";
+             EXPECT_EQ(QelgParty->PanX, TQelgParty::CentreX) << "and came back";
+             EXPECT_EQ(QelgParty->PanTargetX, TQelgParty::CentreX);
              EXPECT_TRUE(seen) << "the hero was hidden for a while";
              EXPECT_TRUE(seenPicture) << "a picture flew by";
              EXPECT_FALSE(QelgPicture->PictureById(1)->IsShown());
@@ -387,7 +394,7 @@ TEST_F(SampleShowcase, TheAttendantsDoWhatTheySay)
         SCOPED_TRACE(c.event + ", answer " + std::to_string(c.answer));
         const TQelEventItem& e = HallEvent(*hallMap, c.event);
         NewGameInFrontOf(e);
-        seen = seenPicture = false;
+        seen = seenPicture = seenPan = false;
         watch = nullptr;
         if (c.before) c.before();
         ASSERT_TRUE(Run(e, *e.Pages.PageAt(0), c.answer));

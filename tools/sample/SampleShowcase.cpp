@@ -289,8 +289,8 @@ void stagehand(TQelMap& map, int x, int y)
     w.line(kCmdEraseScreen, "", {0});
     w.wait(10);
     w.line(kCmdShowScreen, "", {0});
-    w.message({"And on again. Now a look at", "the far end of the hall."});
-    w.line(kCmdPan, "", {2, kFaceRight, 4, 4, 1});
+    w.message({"And on again. Now a look at", "the other end of the hall."});
+    w.line(kCmdPan, "", {2, kFaceLeft, 4, 4, 1});
     w.wait(5);
     w.line(kCmdPan, "", {3, 0, 0, 4, 1});
     w.line(kCmdShowPicture, std::string(kPictureNames[1]), {1, 0, 160, 120, 0, 100, 0, 1, 100, 100, 100, 100, 0, 0});
