@@ -36,6 +36,7 @@
 #include "state/QGD_Player.h"
 #include "state/QGD_Ship.h"
 #include "state/QGD_System.h"
+#include "state/QGD_Teleport.h"
 #include "state/StartupFlags.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualTime.h"
@@ -377,6 +378,12 @@ TEST_F(SampleShowcase, TheAttendantsDoWhatTheySay)
              EXPECT_EQ(QelgMap->LowerTileAt(5, 7), kChipStoneFloor);
          }},
         {"Herald", 0, {}, [&] {
+             const TQelgTeleportItem* point = QelgTeleport->FindById(kMapTown);
+             ASSERT_NE(point, nullptr) << "a teleport point in Brookhaven";
+             EXPECT_EQ(point->X, town::kStartX);
+             EXPECT_EQ(point->Y, town::kStartY);
+             EXPECT_EQ(QelgTeleport->GetEscapePoint().MapId, kMapTown);
+             EXPECT_EQ(QelgTeleport->GetEscapePoint().Y, town::kGateY - 1);
              EXPECT_FALSE(QelgSystem->MenuAllowed);
              EXPECT_FALSE(QelgSystem->SaveAllowed);
              EXPECT_FALSE(QelgSystem->TeleportAllowed);
