@@ -83,6 +83,8 @@ void TQelMenuScene::Reset()
     TeleportWindow.Close();
     EquipWindow.Close();
     EndWindow.Close();
+    ItemWindow.Close();
+    SkillWindow.Close();
     StatusWindow.Close();
     OrderWindow.Close();
 }
@@ -194,8 +196,10 @@ void TQelMenuScene::Draw()
         GoldWindow.Draw();
         PartyWindow.Draw();
         break;
+    case stItemList: ItemWindow.Draw(); break;
     case stItemTarget:
     case stSkillTarget: TargetWindow.Draw(); break;
+    case stSkillList: SkillWindow.Draw(); break;
     case stTeleportList: TeleportWindow.Draw(); break;
     case stEquip: EquipWindow.Draw(); break;
     case stEnd: EndWindow.Draw(); break;
@@ -332,12 +336,48 @@ void TQelMenuScene::ReturnToCommands()
 
 void TQelMenuScene::EnterItemList()
 {
-    // The inventory list joins the menu with the item window of the window
-    // kit; until then the command is refused.
-    Buzzer();
+    ChangeScreen(true, [this] {
+        State = stItemList;
+        ItemWindow.Setup(0);
+    });
 }
 
-void TQelMenuScene::UpdateItemList() { ReturnToCommands(); }
+void TQelMenuScene::UpdateItemList()
+{
+    ItemWindow.Update();
+    if (DecisionPressed()) {
+        const int id = ItemWindow.SelectedItem();
+        if (!QelgPartyInfo || !QelgPartyInfo->CanUseItem(id)) {
+            Buzzer();
+            return;
+        }
+        UsedItem = id;
+        Decision();
+        const TQelItemItem& item = ItemOf(id);
+        if (InvokesSkill(item)) {
+            UsedSkill = item.SkillId;
+            if (SkillOf(UsedSkill).IsNormalKind()) EnterItemTarget();
+            else UseSpecialSkill();
+            return;
+        }
+        switch (item.ItemType) {
+        case TQelItemItem::itMedicine:
+        case TQelItemItem::itBook:
+        case TQelItemItem::itSeed: EnterItemTarget(); break;
+        case TQelItemItem::itSwitch:
+            QelgPartyInfo->UseItem(id);
+            if (QelgSystem) QelgSystem->SetSwitch(item.SwitchId, true);
+            RefreshEventPages();
+            Close();
+            break;
+        default: break;
+        }
+    } else if (CancelPressed()) {
+        Cancel();
+        ItemWindow.Close();
+        ReturnToCommands();
+    }
+}
 
 void TQelMenuScene::NarrowTargetCursor(const TQelSkillItem* skill)
 {
@@ -370,6 +410,9 @@ void TQelMenuScene::EnterItemTarget()
 {
     ChangeScreen(true, [this] {
         State = stItemTarget;
+        SavedItemTopRow = ItemWindow.TopRow;
+        SavedItemCursor = ItemWindow.Cursor;
+        ItemWindow.Close();
         TargetWindow.Open();
         const TQelItemItem& item = ItemOf(UsedItem);
         NarrowTargetCursor(InvokesSkill(item) ? &SkillOf(UsedSkill) : nullptr);
@@ -401,8 +444,16 @@ void TQelMenuScene::UpdateItemTarget()
 
 void TQelMenuScene::ReturnToItemList()
 {
-    // Without the inventory list the way back leads to the commands.
-    ReturnToCommands();
+    FadeOut(kFadeStep);
+    State = stItemList;
+    TargetWindow.Close();
+    ItemWindow.Setup(0);
+    if (ItemWindow.ItemCount > 0) {
+        ItemWindow.SetTopRow(SavedItemTopRow);
+        ItemWindow.SetCursor(SavedItemCursor);
+        ItemWindow.UpdateHelp();
+    }
+    FadeIn(kFadeStep);
 }
 
 bool TQelMenuScene::MayUseItem(const TQelItemItem& item, TQelgPlayerItem& hero)
@@ -484,14 +535,50 @@ bool TQelMenuScene::ApplyMedicine(TQelgPlayerItem& target)
 
 void TQelMenuScene::EnterSkillList()
 {
-    // The skill list joins the menu with the skill window of the window
-    // kit; until then the command is refused.
-    Buzzer();
+    TQelgPlayerItem* hero = PickedHero();
+    if (!hero) return;
+    const int id = hero->Id;
+    ChangeScreen(true, [this, id] {
+        State = stSkillList;
+        SkillWindow.Setup(id, -1);
+    });
 }
 
-void TQelMenuScene::UpdateSkillList() { ReturnToCommands(); }
+void TQelMenuScene::UpdateSkillList()
+{
+    SkillWindow.Update();
+    if (DecisionPressed()) {
+        const int s = SkillWindow.SelectedSkill();
+        TQelgPlayerItem* hero = PickedHero();
+        if (hero && s != 0 && hero->CanUseSkill(s)) {
+            UsedItem = 0;
+            UsedSkill = s;
+            Decision();
+            UseSpecialSkill();
+        } else {
+            Buzzer();
+        }
+    } else if (CancelPressed()) {
+        Cancel();
+        SkillWindow.Close();
+        ReturnToCommands();
+    }
+}
 
-void TQelMenuScene::ReturnToSkillList() { ReturnToCommands(); }
+void TQelMenuScene::ReturnToSkillList()
+{
+    FadeOut(kFadeStep);
+    ClearScreen();
+    State = stSkillList;
+    TargetWindow.Close();
+    if (TQelgPlayerItem* hero = PickedHero()) SkillWindow.Setup(hero->Id, -1);
+    if (SkillWindow.ItemCount > 0) {
+        SkillWindow.SetTopRow(SavedSkillTopRow);
+        SkillWindow.SetCursor(SavedSkillCursor);
+        SkillWindow.UpdateHelp();
+    }
+    FadeIn(kFadeStep);
+}
 
 TQelgPlayerItem* TQelMenuScene::SkillUser()
 {
@@ -597,6 +684,9 @@ void TQelMenuScene::EnterSkillTarget()
 {
     ChangeScreen(true, [this] {
         State = stSkillTarget;
+        SavedSkillTopRow = SkillWindow.TopRow;
+        SavedSkillCursor = SkillWindow.Cursor;
+        SkillWindow.Close();
         TargetWindow.Open();
         NarrowTargetCursor(&SkillOf(UsedSkill));
         ShowSkillHeader();
@@ -654,6 +744,16 @@ void TQelMenuScene::UseSpecialSkill()
 void TQelMenuScene::EnterTeleportList()
 {
     ChangeScreen(true, [this] {
+        if (ItemWindow.IsVisible()) {
+            SavedItemTopRow = ItemWindow.TopRow;
+            SavedItemCursor = ItemWindow.Cursor;
+        }
+        if (SkillWindow.IsVisible()) {
+            SavedSkillTopRow = SkillWindow.TopRow;
+            SavedSkillCursor = SkillWindow.Cursor;
+        }
+        ItemWindow.Close();
+        SkillWindow.Close();
         State = stTeleportList;
         TeleportWindow.Open();
     });

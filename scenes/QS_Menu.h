@@ -45,6 +45,8 @@ public:
     TQelTeleportWindow TeleportWindow;
     TQelEquipWindow EquipWindow;
     TQelEndWindow EndWindow;
+    TQelItemWindow ItemWindow;
+    TQelSkillWindow SkillWindow;
     int32_t SavedItemTopRow = 0, SavedItemCursor = 0;
     int32_t SavedSkillTopRow = 0, SavedSkillCursor = 0;
     int32_t UsedItem = 0;   // 0 while a skill of the skill list is used

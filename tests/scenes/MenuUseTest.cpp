@@ -296,6 +296,117 @@ TEST_F(MenuUse, AnItemThatInvokesASkillIsUsedByTheHighestLevelMemberAndCostsNoSp
     EXPECT_EQ(Held(5), 1);
 }
 
+TEST_F(MenuUse, FromTheItemCommandToAHeroAndBackToTheList)
+{
+    for (int id : {1, 2, 3, 4}) QelgPartyInfo->AddItems(id, 1);
+    TQelItemItem& potion = Item(3);
+    potion.ItemType = TQelItemItem::itMedicine;
+    potion.HpRecoveryFixed = 25;
+    Hero(2).Hp = 30;
+    PressTimes(VK_DOWN, 0);
+    EXPECT_TRUE(Press(VK_RETURN).decision);
+    ASSERT_EQ(MenuScene->State, TQelMenuScene::stItemList);
+    EXPECT_TRUE(MenuScene->ItemWindow.Active);
+    // A common item cannot be used now.
+    EXPECT_TRUE(Press(VK_RETURN).buzzer);
+    EXPECT_EQ(MenuScene->State, TQelMenuScene::stItemList);
+    // The third entry (second row, first column) is the potion.
+    Press(VK_DOWN);
+    ASSERT_EQ(MenuScene->ItemWindow.SelectedItem(), 3);
+    EXPECT_TRUE(Press(VK_RETURN).decision);
+    ASSERT_EQ(MenuScene->State, TQelMenuScene::stItemTarget);
+    EXPECT_EQ(MenuScene->UsedItem, 3);
+    EXPECT_FALSE(MenuScene->ItemWindow.IsVisible());
+    Press(VK_DOWN);
+    EXPECT_TRUE(Press(VK_RETURN).itemUse);
+    EXPECT_EQ(Hero(2).Hp, 55);
+    EXPECT_EQ(Held(3), 0);
+    // Back to the list, on the same place: now the fourth item there.
+    EXPECT_TRUE(Press(VK_ESCAPE).cancel);
+    ASSERT_EQ(MenuScene->State, TQelMenuScene::stItemList);
+    EXPECT_FALSE(MenuScene->TargetWindow.IsVisible());
+    EXPECT_EQ(MenuScene->ItemWindow.Cursor, 2);
+    EXPECT_EQ(MenuScene->ItemWindow.SelectedItem(), 4);
+    // And to the commands.
+    EXPECT_TRUE(Press(VK_ESCAPE).cancel);
+    EXPECT_EQ(MenuScene->State, TQelMenuScene::stCommands);
+    EXPECT_FALSE(MenuScene->ItemWindow.IsVisible());
+    EXPECT_TRUE(MenuScene->CommandWindow.Active);
+}
+
+TEST_F(MenuUse, ASwitchItemTurnsItsSwitchOnAndClosesTheMenu)
+{
+    TQelItemItem& bell = Item(6);
+    bell.ItemType = TQelItemItem::itSwitch;
+    bell.SwitchId = 7;
+    bell.Uses = 1;
+    QelgPartyInfo->AddItems(6, 2);
+    Press(VK_RETURN);
+    ASSERT_EQ(MenuScene->ItemWindow.SelectedItem(), 6);
+    EXPECT_TRUE(Press(VK_RETURN).decision);
+    EXPECT_TRUE(QelgSystem->GetSwitch(7));
+    EXPECT_EQ(Held(6), 1);
+    EXPECT_EQ(QelgSystem->SceneId, 0);
+    EXPECT_FALSE(MenuScene->Opened);
+}
+
+TEST_F(MenuUse, FromTheSkillCommandThroughTheHeroToTheSkillAndBack)
+{
+    TQelSkillItem& heal = Skill(1);
+    heal.Scope = TQelSkillItem::scOneAlly;
+    heal.AffectsHp = true;
+    heal.BaseEffect = 40;
+    heal.Variance = 0;
+    heal.SpCost = 4;
+    TQelSkillItem& big = Skill(2);
+    big.SpCost = 99;
+    Hero(2).LearnSkill(1);
+    Hero(2).LearnSkill(2);
+    Hero(1).Hp = 5;
+    Press(VK_DOWN);
+    EXPECT_TRUE(Press(VK_RETURN).decision);
+    ASSERT_TRUE(MenuScene->PartyWindow.Active);
+    Press(VK_DOWN);
+    EXPECT_TRUE(Press(VK_RETURN).decision);
+    ASSERT_EQ(MenuScene->State, TQelMenuScene::stSkillList);
+    EXPECT_EQ(MenuScene->SkillWindow.Actor, 2);
+    // Too dear: refused.
+    Press(VK_RIGHT);
+    ASSERT_EQ(MenuScene->SkillWindow.SelectedSkill(), 2);
+    EXPECT_TRUE(Press(VK_RETURN).buzzer);
+    Press(VK_LEFT);
+    EXPECT_TRUE(Press(VK_RETURN).decision);
+    ASSERT_EQ(MenuScene->State, TQelMenuScene::stSkillTarget);
+    const int sp = Hero(2).Sp;
+    EXPECT_FALSE(Press(VK_RETURN).buzzer);
+    EXPECT_GT(Hero(1).Hp, 5);
+    EXPECT_EQ(Hero(2).Sp, sp - 4);
+    EXPECT_TRUE(Press(VK_ESCAPE).cancel);
+    ASSERT_EQ(MenuScene->State, TQelMenuScene::stSkillList);
+    EXPECT_EQ(MenuScene->SkillWindow.Actor, 2);
+    EXPECT_EQ(MenuScene->SkillWindow.SelectedSkill(), 1);
+    EXPECT_TRUE(Press(VK_ESCAPE).cancel);
+    EXPECT_EQ(MenuScene->State, TQelMenuScene::stCommands);
+}
+
+TEST_F(MenuUse, ASwitchSkillPaysItsCostAndClosesTheMenu)
+{
+    TQelSkillItem& call = Skill(4);
+    call.SkillKind = TQelSkillItem::skSwitch;
+    call.SwitchId = 9;
+    call.SpCost = 6;
+    Hero(1).LearnSkill(4);
+    const int sp = Hero(1).Sp;
+    Press(VK_DOWN);
+    Press(VK_RETURN);
+    Press(VK_RETURN);
+    ASSERT_EQ(MenuScene->State, TQelMenuScene::stSkillList);
+    EXPECT_TRUE(Press(VK_RETURN).decision);
+    EXPECT_TRUE(QelgSystem->GetSwitch(9));
+    EXPECT_EQ(Hero(1).Sp, sp - 6);
+    EXPECT_EQ(QelgSystem->SceneId, 0);
+}
+
 TEST_F(MenuUse, TheTeleportListLeavesOutTheEscapePoint)
 {
     QelgTeleport->AddPoint(3, 1, 1, false, 0);
