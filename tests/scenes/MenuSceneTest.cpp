@@ -187,6 +187,25 @@ TEST_F(Menu, RowChangesKeepAtLeastOneHeroInFront)
     EXPECT_EQ(Hero(4).Row, 0);
 }
 
+TEST_F(Menu, AHeroWhoCannotActHasNoSkillList)
+{
+    TQelStatusItem& sleep = *QelStatus->StatusById(2);
+    sleep.Restriction = 1;
+    SetParty({1, 2});
+    Hero(2).AddCondition(2);
+    OpenAtRow(kRowSkills);
+    Press(VK_RETURN);
+    Press(VK_DOWN);
+    const Sounds s = Press(VK_RETURN);
+    EXPECT_TRUE(s.buzzer);
+    EXPECT_FALSE(s.decision);
+    EXPECT_EQ(MenuScene->State, TQelMenuScene::stCommands);
+    EXPECT_TRUE(MenuScene->PartyWindow.Active) << "still picking";
+    Press(VK_UP);
+    EXPECT_TRUE(Press(VK_RETURN).decision);
+    EXPECT_EQ(MenuScene->State, TQelMenuScene::stSkillList);
+}
+
 TEST_F(Menu, CancelWhilePickingAHeroGoesBackToTheCommands)
 {
     OpenAtRow(kRowStatus);

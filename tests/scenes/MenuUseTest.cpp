@@ -227,20 +227,24 @@ TEST_F(MenuUse, HalvedCostsAndPercentageCostsInTheHeader)
     struct Case {
         bool halves;
         int byPercent, percent, fixed;
+        int spBonus;
         int x;
         const char* text;
         int paid;
     };
-    // Hero 1's maximum SP is 22.
+    // Hero 1's maximum SP is 22 without the bonus.
     const Case cases[] = {
-        {true, 0, 0, 5, 110, "  3", 3},
-        {false, 0, 0, 5, 110, "  5", 5},
-        {false, 1, 50, 0, 110, "11", 11},
-        {true, 1, 50, 0, 110, " 5", 5},
-        {false, 1, 100, 0, 104, " 22", 22},
+        {true, 0, 0, 5, 0, 110, "  3", 3},
+        {false, 0, 0, 5, 0, 110, "  5", 5},
+        {false, 1, 50, 0, 0, 110, "11", 11},
+        {true, 1, 50, 0, 0, 110, " 5", 5},
+        {false, 1, 100, 0, 0, 104, " 22", 22},
+        {false, 1, 100, 0, 100, 104, "122", 122},
+        {false, 1, 99, 0, 100, 110, "120", 120},
     };
     for (const Case& c : cases) {
         Hero(1).SetEquipmentRaw(4, c.halves ? 8 : 0);
+        Hero(1).MaxSpBonus = c.spBonus;
         heal.SpCostByPercent = c.byPercent;
         heal.SpCostPercent = c.percent;
         heal.SpCost = c.fixed;
