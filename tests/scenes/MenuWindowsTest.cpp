@@ -120,6 +120,17 @@ TEST_F(MenuEquip, PreviewColoursShowHigherAndLowerValues)
     };
     EXPECT_GT(colourAt(2), 0);
     EXPECT_EQ(colourAt(3), 0);
+    // Spirit unchanged: colour 0 in its row.
+    auto spiritColour = [&](int colour) {
+        const TQelEquipSubWindow1& p = Equip().ParamWindow;
+        int n = 0;
+        for (int y = 56; y < 72; ++y)
+            for (int x = 92; x < 120; ++x)
+                if (p.ComposedSheet.GetScanLine(y)[x] == 10 + colour) ++n;
+        return n;
+    };
+    EXPECT_GT(spiritColour(0), 0);
+    EXPECT_EQ(spiritColour(2), 0);
     Press(VK_RIGHT);
     EXPECT_EQ(colourAt(2), 0);
     EXPECT_GT(colourAt(3), 0);
@@ -228,6 +239,12 @@ TEST_F(MenuOrder, PickingEveryMemberAndConfirmingSetsTheNewOrder)
 
 TEST_F(MenuOrder, RedoStartsOverAndCancelPutsBackTheLastPick)
 {
+    PressTimes(VK_DOWN, 2);
+    Press(VK_RETURN);  // Cass, then put back where she was
+    EXPECT_TRUE(Press(VK_ESCAPE).cancel);
+    EXPECT_EQ(Order().Candidates, (std::array<int32_t, 4>{1, 2, 3, 0}));
+    EXPECT_EQ(Order().PickedCount, 0);
+    PressTimes(VK_UP, 2);
     PressTimes(VK_RETURN, 1);  // Ayla
     Press(VK_DOWN);
     Press(VK_RETURN);  // Bron
