@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scenes/QS_Field.h"
 #include "tests/scenes/MenuRig.h"
 
 namespace {
@@ -409,6 +410,82 @@ TEST_F(MenuUse, ASwitchSkillPaysItsCostAndClosesTheMenu)
     EXPECT_TRUE(QelgSystem->GetSwitch(9));
     EXPECT_EQ(Hero(1).Sp, sp - 6);
     EXPECT_EQ(QelgSystem->SceneId, 0);
+}
+
+// A field scene that counts the settling of the events after a move.
+class CountingField : public TQelFieldScene {
+public:
+    void SettleEvents() override { ++settled; }
+    void Draw() override {}
+    int settled = 0;
+};
+
+class MenuMove : public MenuUse {
+protected:
+    MenuMove()
+    {
+        FieldScene = &field;
+        QelgTeleport->AddPoint(3, 1, 1, true, 11);
+        QelgTeleport->AddPoint(5, 2, 2, true, 12);
+        TQelgTeleportItem& escape = QelgTeleport->GetEscapePoint();
+        escape.MapId = 7;
+        escape.SwitchOn = true;
+        escape.SwitchId = 13;
+        TQelSkillItem& gate = Skill(5);
+        gate.SkillKind = TQelSkillItem::skTeleport;
+        gate.SpCost = 3;
+        TQelSkillItem& flee = Skill(6);
+        flee.SkillKind = TQelSkillItem::skEscape;
+        flee.SpCost = 2;
+        Hero(1).LearnSkill(5);
+        Hero(1).LearnSkill(6);
+    }
+    ~MenuMove() override { FieldScene = nullptr; }
+    // Skills, the first hero, the skill at the list's entry.
+    void ChooseSkill(int entry)
+    {
+        Press(VK_DOWN);
+        Press(VK_RETURN);
+        Press(VK_RETURN);
+        PressTimes(VK_RIGHT, entry);
+        Press(VK_RETURN);
+    }
+    CountingField field;
+};
+
+TEST_F(MenuMove, ATeleportSkillTakesThePartyToTheChosenDestination)
+{
+    const int sp = Hero(1).Sp;
+    ChooseSkill(0);
+    ASSERT_EQ(MenuScene->State, TQelMenuScene::stTeleportList);
+    EXPECT_FALSE(MenuScene->SkillWindow.IsVisible());
+    Press(VK_RIGHT);
+    Press(VK_RETURN);
+    EXPECT_TRUE(QelgSystem->GetSwitch(12));
+    EXPECT_FALSE(QelgSystem->GetSwitch(11));
+    EXPECT_EQ(Hero(1).Sp, sp - 3);
+    EXPECT_EQ(QelgSystem->SceneId, 0);
+    EXPECT_EQ(field.settled, 1);
+}
+
+TEST_F(MenuMove, CancellingTheTeleportListReturnsToTheSkillList)
+{
+    const int sp = Hero(1).Sp;
+    ChooseSkill(0);
+    EXPECT_TRUE(Press(VK_ESCAPE).cancel);
+    EXPECT_EQ(MenuScene->State, TQelMenuScene::stSkillList);
+    EXPECT_EQ(MenuScene->SkillWindow.SelectedSkill(), 5);
+    EXPECT_EQ(Hero(1).Sp, sp);
+}
+
+TEST_F(MenuMove, AnEscapeSkillGoesToTheEscapePoint)
+{
+    const int sp = Hero(1).Sp;
+    ChooseSkill(1);
+    EXPECT_TRUE(QelgSystem->GetSwitch(13));
+    EXPECT_EQ(Hero(1).Sp, sp - 2);
+    EXPECT_EQ(QelgSystem->SceneId, 0);
+    EXPECT_EQ(field.settled, 1);
 }
 
 TEST_F(MenuUse, TheTeleportListLeavesOutTheEscapePoint)
