@@ -357,14 +357,14 @@ TEST_F(MenuUse, ASwitchItemTurnsItsSwitchOnAndClosesTheMenu)
 
 TEST_F(MenuUse, FromTheSkillCommandThroughTheHeroToTheSkillAndBack)
 {
-    TQelSkillItem& heal = Skill(1);
+    TQelSkillItem& big = Skill(1);
+    big.SpCost = 99;
+    TQelSkillItem& heal = Skill(2);
     heal.Scope = TQelSkillItem::scOneAlly;
     heal.AffectsHp = true;
     heal.BaseEffect = 40;
     heal.Variance = 0;
     heal.SpCost = 4;
-    TQelSkillItem& big = Skill(2);
-    big.SpCost = 99;
     Hero(2).LearnSkill(1);
     Hero(2).LearnSkill(2);
     Hero(1).Hp = 5;
@@ -376,22 +376,45 @@ TEST_F(MenuUse, FromTheSkillCommandThroughTheHeroToTheSkillAndBack)
     ASSERT_EQ(MenuScene->State, TQelMenuScene::stSkillList);
     EXPECT_EQ(MenuScene->SkillWindow.Actor, 2);
     // Too dear: refused.
+    ASSERT_EQ(MenuScene->SkillWindow.SelectedSkill(), 1);
+    EXPECT_TRUE(Press(VK_RETURN).buzzer);
+    EXPECT_EQ(MenuScene->State, TQelMenuScene::stSkillList);
     Press(VK_RIGHT);
     ASSERT_EQ(MenuScene->SkillWindow.SelectedSkill(), 2);
-    EXPECT_TRUE(Press(VK_RETURN).buzzer);
-    Press(VK_LEFT);
     EXPECT_TRUE(Press(VK_RETURN).decision);
     ASSERT_EQ(MenuScene->State, TQelMenuScene::stSkillTarget);
     const int sp = Hero(2).Sp;
     EXPECT_FALSE(Press(VK_RETURN).buzzer);
     EXPECT_GT(Hero(1).Hp, 5);
     EXPECT_EQ(Hero(2).Sp, sp - 4);
+    // Back to the list on the same skill.
     EXPECT_TRUE(Press(VK_ESCAPE).cancel);
     ASSERT_EQ(MenuScene->State, TQelMenuScene::stSkillList);
     EXPECT_EQ(MenuScene->SkillWindow.Actor, 2);
-    EXPECT_EQ(MenuScene->SkillWindow.SelectedSkill(), 1);
+    EXPECT_EQ(MenuScene->SkillWindow.Cursor, 1);
+    EXPECT_EQ(MenuScene->SkillWindow.SelectedSkill(), 2);
     EXPECT_TRUE(Press(VK_ESCAPE).cancel);
     EXPECT_EQ(MenuScene->State, TQelMenuScene::stCommands);
+}
+
+TEST_F(MenuUse, ASkillOnSpRestoresSpAndFailsOnAFullTarget)
+{
+    TQelSkillItem& charge = Skill(3);
+    charge.Scope = TQelSkillItem::scOneAlly;
+    charge.AffectsSp = true;
+    charge.BaseEffect = 10;
+    charge.Variance = 0;
+    charge.SpCost = 1;
+    Hero(1).LearnSkill(3);
+    Hero(2).Sp = 2;
+    UseSkill(0, 3);
+    Press(VK_DOWN);
+    EXPECT_FALSE(Press(VK_RETURN).buzzer);
+    EXPECT_GT(Hero(2).Sp, 2);
+    Hero(2).Sp = Hero(2).GetMaxSp();
+    const int sp = Hero(1).Sp;
+    EXPECT_TRUE(Press(VK_RETURN).buzzer);
+    EXPECT_EQ(Hero(1).Sp, sp);
 }
 
 TEST_F(MenuUse, ASwitchSkillPaysItsCostAndClosesTheMenu)
@@ -478,10 +501,40 @@ TEST_F(MenuMove, CancellingTheTeleportListReturnsToTheSkillList)
     EXPECT_EQ(Hero(1).Sp, sp);
 }
 
+TEST_F(MenuMove, AnItemThatTeleportsUsesItselfUpAndNoSp)
+{
+    TQelItemItem& wing = Item(9);
+    wing.ItemType = TQelItemItem::itSkill;
+    wing.SkillId = 5;
+    QelgPartyInfo->AddItems(9, 2);
+    const int sp = Hero(1).Sp;
+    Press(VK_RETURN);
+    ASSERT_EQ(MenuScene->ItemWindow.SelectedItem(), 9);
+    Press(VK_RETURN);
+    ASSERT_EQ(MenuScene->State, TQelMenuScene::stTeleportList);
+    // Cancel: back to the item list.
+    EXPECT_TRUE(Press(VK_ESCAPE).cancel);
+    ASSERT_EQ(MenuScene->State, TQelMenuScene::stItemList);
+    EXPECT_EQ(MenuScene->ItemWindow.SelectedItem(), 9);
+    Press(VK_RETURN);
+    Press(VK_RETURN);
+    EXPECT_TRUE(QelgSystem->GetSwitch(11));
+    EXPECT_EQ(QelgPartyInfo->ItemCount(9), 1);
+    EXPECT_EQ(Hero(1).Sp, sp);
+    EXPECT_EQ(QelgSystem->SceneId, 0);
+}
+
 TEST_F(MenuMove, AnEscapeSkillGoesToTheEscapePoint)
 {
     const int sp = Hero(1).Sp;
-    ChooseSkill(1);
+    Press(VK_DOWN);
+    Press(VK_RETURN);
+    Press(VK_RETURN);
+    Press(VK_RIGHT);
+    const auto mark = rig.mark();
+    Press(VK_RETURN);
+    // The fast close (25 frames by 4), then the field's fade-in by 2.
+    EXPECT_EQ(rig.framesSince(mark), 25 + 50);
     EXPECT_TRUE(QelgSystem->GetSwitch(13));
     EXPECT_EQ(Hero(1).Sp, sp - 2);
     EXPECT_EQ(QelgSystem->SceneId, 0);
