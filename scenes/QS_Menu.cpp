@@ -1,7 +1,6 @@
 #include "scenes/QS_Menu.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "database/QD_Animation.h"
@@ -27,9 +26,11 @@ constexpr uint8_t kSceneField = 0;
 constexpr uint8_t kSceneSave = 5;
 constexpr int kFadeStep = 20;
 
-int PartySize() { return QelgPartyInfo ? QelgPartyInfo->MemberCount() : 0; }
+using menuwindows::Format;
+using menuwindows::PartySize;
+using menuwindows::Play;
+using menuwindows::Pressed;
 
-uint32_t Pressed() { return MultiInputInstance ? MultiInputInstance->Pressed : 0; }
 bool DecisionPressed() { return Pressed() & IB_DECISION; }
 bool CancelPressed() { return Pressed() & IB_CANCEL; }
 
@@ -37,20 +38,9 @@ void PlaySound(const TQelSound& sound)
 {
     if (QelgSystem) QelgSystem->PlaySound(sound);
 }
-void Play(TQelSound& (TQelgSystem::*sound)())
-{
-    if (QelgSystem) QelgSystem->PlaySound((QelgSystem->*sound)());
-}
 void Decision() { Play(&TQelgSystem::GetDecisionSound); }
 void Cancel() { Play(&TQelgSystem::GetCancelSound); }
 void Buzzer() { Play(&TQelgSystem::GetBuzzerSound); }
-
-std::string Format(const char* format, int value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 TQelItemItem& ItemOf(int id) { return *QelItem->ItemById(id); }
 TQelSkillItem& SkillOf(int id) { return *QelSkill->SkillById(id); }

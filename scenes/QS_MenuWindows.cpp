@@ -17,7 +17,7 @@
 #include "state/QGD_System.h"
 #include "state/QGD_Teleport.h"
 
-namespace {
+namespace menuwindows {
 
 std::string Format(const char* format, int value)
 {
@@ -25,6 +25,24 @@ std::string Format(const char* format, int value)
     std::snprintf(text, sizeof text, format, value);
     return text;
 }
+
+int PartySize() { return QelgPartyInfo ? QelgPartyInfo->MemberCount() : 0; }
+
+uint32_t Pressed() { return MultiInputInstance ? MultiInputInstance->Pressed : 0; }
+
+void Play(TQelSound& (TQelgSystem::*sound)())
+{
+    if (QelgSystem) QelgSystem->PlaySound((QelgSystem->*sound)());
+}
+
+}  // namespace menuwindows
+
+namespace {
+
+using menuwindows::Format;
+using menuwindows::PartySize;
+using menuwindows::Play;
+using menuwindows::Pressed;
 
 std::string FormatPair(const char* format, int a, int b)
 {
@@ -37,15 +55,6 @@ const TQelVocabulary& Words()
 {
     static const TQelVocabulary empty;
     return QelVocabulary ? *QelVocabulary : empty;
-}
-
-int PartySize() { return QelgPartyInfo ? QelgPartyInfo->MemberCount() : 0; }
-
-uint32_t Pressed() { return MultiInputInstance ? MultiInputInstance->Pressed : 0; }
-
-void Play(TQelSound& (TQelgSystem::*sound)())
-{
-    if (QelgSystem) QelgSystem->PlaySound((QelgSystem->*sound)());
 }
 
 // The experience column: "%7d/%7d" of the experience and the experience
