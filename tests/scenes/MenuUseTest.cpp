@@ -61,8 +61,17 @@ TEST_F(MenuUse, AMedicineHealsTheChosenHeroAndIsUsedUp)
     Hero(2).Hp = 20;
     UseItem(1, 2);
     ASSERT_EQ(MenuScene->State, TQelMenuScene::stItemTarget);
+    const TQelMenuStatusWindow2& t = MenuScene->TargetWindow;
+    EXPECT_EQ(std::vector<int>({t.X, t.Y, t.Width, t.Height, t.OriginX, t.RowHeight, t.ItemHeight, t.ItemWidth}),
+              std::vector<int>({136, 0, 184, 240, 64, 58, 48, 112}));
+    EXPECT_EQ(std::vector<int>({t.NameHeader.X, t.NameHeader.Y, t.NameHeader.Width, t.CountHeader.Y}),
+              std::vector<int>({0, 0, 136, 32}));
     EXPECT_EQ(MenuScene->TargetWindow.ItemCount, 3);
     EXPECT_TRUE(MenuScene->TargetWindow.Active);
+    // The name header: the item's name in colour 0 (index 10).
+    int named = 0;
+    for (uint8_t px : t.NameHeader.ContentsSheet.Pixels) named += px == 10;
+    EXPECT_GT(named, 0);
     EXPECT_TRUE(MenuScene->TargetWindow.NameHeader.IsVisible());
     Press(VK_DOWN);
     const Sounds s = Press(VK_RETURN);
