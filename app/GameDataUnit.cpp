@@ -21,6 +21,7 @@
 #include "scenes/GameWindows.h"
 #include "scenes/QS_Battle.h"
 #include "scenes/QS_GameOver.h"
+#include "scenes/QS_Menu.h"
 #include "interpreter/QGD_SaveData.h"
 #include "scenes/QS_Title.h"
 #include "state/QGD_System.h"
@@ -126,7 +127,7 @@ SceneEntry sceneEntry()
 // built yet: its id runs nothing.
 const SceneEntry kSceneTable[SceneCount] = {
     {},
-    {},
+    sceneEntry<MenuScene>(),
     sceneEntry<BattleScene>(),
     {},
     {},
