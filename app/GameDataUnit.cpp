@@ -21,9 +21,7 @@
 #include "scenes/GameWindows.h"
 #include "scenes/QS_Battle.h"
 #include "scenes/QS_GameOver.h"
-#include "state/QGD_Monster.h"
-#include "state/QGD_Picture.h"
-#include "state/QGD_Screen.h"
+#include "interpreter/QGD_SaveData.h"
 #include "scenes/QS_Title.h"
 #include "state/QGD_System.h"
 
@@ -159,12 +157,10 @@ void CreateGameObjects()
     QelMapTree->Load();
     QelDatabaseRoot = new TQelDatabaseRoot();
     QelDatabaseRoot->Load();
-    // The save data will own the run-time state and reset it to new-game
-    // values; until it exists the system record is created on its own.
-    CreateSystemRecord();
-    CreatePictureRecord();
-    CreateScreenRecord();
-    CreateMonsterTroop();
+    // The save data creates every run-time state object and resets them to
+    // new-game values.
+    QelgSaveData = new TQelgSaveData();
+    QelgSaveData->ResetAll();
     MessagePoolInstance = new TQelMessagePool();
     MessageWindowInstance = new TQelMessageWindow();
     for (int id = 0; id < SceneCount; ++id)
@@ -173,12 +169,8 @@ void CreateGameObjects()
 
 void ResetGameObjects()
 {
-    // Every run-time state object at its new-game values (the save data's
-    // ResetAll once it exists).
-    QelgSystem->Reset();
-    QelgPicture->Reset();
-    QelgScreen->Reset();
-    QelgMonster->Reset();
+    // Every run-time state object at its new-game values.
+    QelgSaveData->ResetAll();
     MessagePoolInstance->Clear();
     MessageWindowInstance->Close();
     // Every scene but the debug scene, in id order.
@@ -194,11 +186,9 @@ void FreeGameObjects()
     QelMapTree = nullptr;
     delete QelDatabaseRoot;
     QelDatabaseRoot = nullptr;
-    // The run-time state (the save data's, once it exists).
-    FreeMonsterTroop();
-    FreeScreenRecord();
-    FreePictureRecord();
-    FreeSystemRecord();
+    // The save data and with it every run-time state object.
+    delete QelgSaveData;
+    QelgSaveData = nullptr;
     delete MessagePoolInstance;
     MessagePoolInstance = nullptr;
     delete MessageWindowInstance;

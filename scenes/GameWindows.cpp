@@ -10,7 +10,9 @@
 #include "database/QD_Database.h"
 #include "database/QD_System.h"
 #include "media/MultiInput.h"
+#include "platform/IntMath.h"
 #include "platform/Text.h"
+#include "state/QGD_PartyInfo.h"
 #include "state/QGD_System.h"
 
 namespace {
@@ -361,8 +363,6 @@ void TQelWindow::Draw()
 
 // ------------------------------------------------------------ gold window
 
-int32_t (*TQelGoldWindow::PartyGoldSource)() = nullptr;
-
 void TQelGoldWindow::Refresh()
 {
     TQelWindow::Refresh();
@@ -370,7 +370,7 @@ void TQelGoldWindow::Refresh()
     const std::string currency = QelVocabulary ? QelVocabulary->Currency : std::string();
     const int n = static_cast<int>(currency.size());
     char amount[16];
-    std::snprintf(amount, sizeof amount, "%6d", PartyGoldSource ? PartyGoldSource() : 0);
+    std::snprintf(amount, sizeof amount, "%6d", QelgPartyInfo ? QelgPartyInfo->Gold : 0);
     DrawText(Width - 6 * n - 44, 8, amount, 0, true);
     DrawText(Width - 6 * n - 8, 8, currency, 1, true);
 }
@@ -410,6 +410,65 @@ void TQelHelpWindow::Close()
 }
 
 // ------------------------------------------------------------ message pool
+
+// ----------------------------------------------------------- message window
+// Stand-ins for the interpreter, to be completed by the message window:
+// placing, lines and choices as the window keeps them, closing.
+
+void TQelMessageWindow::Open()
+{
+    const bool field = CurrentScene() == SceneField;
+    if (!field) {
+        Position = 0;
+        Setup(0, 0, 320, 80, false);
+    } else {
+        Position = QelgSystem ? Clamp(QelgSystem->MessagePosition, 0, 2) : 2;
+        Setup(0, 80 * Position, 320, 80, !AlreadyOpen);
+        AlreadyOpen = true;
+    }
+    Lines.clear();
+    Columns = 1;
+    ItemCount = 0;
+    OriginX = 14;
+    ItemWidth = Width - 28;
+    CurrentLine = LinePos = PenX = 0;
+    TextColor = 0;
+    Speed = 1;
+    Wait = 0;
+    KeyWait = AutoClose = false;
+    CancelChoice = 0;
+    ChoiceResult.Clear();
+    NumberValue = NumberDigits = NumberVariable = 0;
+    InnMode = false;
+}
+
+void TQelMessageWindow::AddLine(const std::string& text)
+{
+    if (Lines.size() >= 4) return;
+    Lines.push_back(text);
+}
+
+void TQelMessageWindow::AddChoice(const std::string& text)
+{
+    if (ItemCount == 0) OriginY = LineCount() * 16 + 8;
+    AddLine("  " + text);
+    ItemCount += 1;
+}
+
+void TQelMessageWindow::Close()
+{
+    Lines.clear();
+    GoldWindow.Close();
+    AlreadyOpen = false;
+    TQelWindow::Close();
+}
+
+void TQelMessageWindow::StartClosing()
+{
+    GoldWindow.StartClosing();
+    TQelWindow::StartClosing();
+    if (CurrentScene() == SceneBattle) Close();
+}
 
 TQelMessageWindow* MessageWindowInstance = nullptr;
 TQelMessagePool* MessagePoolInstance = nullptr;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/QGD_BranchTarget.h"
 #include "media/NimbraSheet.h"
 
 class TQelWindow {
@@ -101,10 +102,6 @@ class TQelGoldWindow : public TQelWindow {
 public:
     void Refresh() override;
     void Update() override;
-
-    // Where the amount comes from. The party's inventory installs itself
-    // here; until then the window shows 0.
-    static int32_t (*PartyGoldSource)();
 };
 
 // One line of help text.
@@ -143,6 +140,21 @@ public:
     bool InnMode = false;
     int32_t InnPrice = 0;
     bool AlreadyOpen = false;
+    // Where the chosen answer (0-based) goes; set by the interpreter.
+    TQelgBranchTarget ChoiceResult;
+
+    // The operations the interpreter calls. Stand-ins until the message
+    // window itself is built: they place the window, keep the lines and the
+    // choices and close it, but neither expand control codes nor type,
+    // avoid the hero or open the gold box.
+    // Opens for a new page (without the opening animation when AlreadyOpen).
+    void Open();
+    int LineCount() const { return static_cast<int>(Lines.size()); }
+    // A fifth line is ignored.
+    void AddLine(const std::string& text);
+    void AddChoice(const std::string& text);
+    void Close() override;
+    void StartClosing() override;
 };
 
 // First-in first-out lines for the message window: battle results,

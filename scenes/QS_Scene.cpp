@@ -10,6 +10,7 @@
 #include "media/NimbraDraw.h"
 #include "platform/IntMath.h"
 #include "platform/Random.h"
+#include "state/QGD_Party.h"
 #include "state/QGD_System.h"
 
 namespace {
@@ -39,8 +40,6 @@ std::array<int, BlockCount> BlockOrder(int type)
 }
 
 }  // namespace
-
-std::function<TPoint()> TQelScene::PartyScreenPositionHook;
 
 void CopyBoardPixels(TNimbraBoard& target, const TNimbraBoard& source)
 {
@@ -202,11 +201,11 @@ void TQelScene::DrawWave(const TNimbraBoard& board, int step)
 
 void TQelScene::ZoomStep(bool show, int i)
 {
+    // On the field the zoom centres on the party walker.
     int cx = 160, cy = 120;
-    if (QelgSystem && QelgSystem->SceneId == 0 && PartyScreenPositionHook) {
-        const TPoint p = PartyScreenPositionHook();
-        cx = p.X;
-        cy = p.Y;
+    if (QelgSystem && QelgSystem->SceneId == 0 && QelgParty) {
+        cx = QelgParty->ScreenX();
+        cy = QelgParty->ScreenY();
     }
     TRect src;
     const TNimbraBoard& from = show ? NewBoard : OldBoard;

@@ -11,7 +11,6 @@
 // and the transitions end by dropping the presses made meanwhile, so that a
 // press made during an effect is not seen by the scene afterwards.
 #include <cstdint>
-#include <functional>
 
 #include "media/NimbraSheet.h"
 
@@ -61,11 +60,6 @@ public:
     void EraseScreen(uint8_t type);
     // The white double flash: 20 frames.
     void FlashTwice();
-
-    // Where the zoom transition (16) centres on the field: the party
-    // walker's screen position. Until the party walker exists nothing is
-    // installed and the zoom centres on the screen everywhere.
-    static std::function<TPoint()> PartyScreenPositionHook;
 
 protected:
     // True when this frame is to be drawn and presented.

@@ -13,7 +13,9 @@
 #include "graphics/PictureLookup.h"
 #include "platform/Events.h"
 #include "platform/Resources.h"
+#include "interpreter/QGD_SaveData.h"
 #include "platform/Timers.h"
+#include "scenes/QS_Field.h"
 #include "state/QGD_System.h"
 
 TQelTitleScene* TitleScene = nullptr;
@@ -38,19 +40,22 @@ void PostCloseToMainForm()
     });
 }
 
-// The start of a new game once the save data and the field exist: every
-// run-time state object at its new-game values, the party at its start
-// position, then the field fading in by 3 per frame. Until then the scene
-// id 0 shows nothing.
-void StartNewGameOnField() {}
+// The start of a new game: every run-time state object at its new-game
+// values, the party at its start position, then the field fading in by 3
+// per frame.
+void StartNewGameOnField()
+{
+    QelgSaveData->StartNewGame();
+    if (FieldScene) FieldScene->FadeIn(3);
+}
 
 }  // namespace
 
 bool AnySaveSlotHoldsAGame()
 {
-    // The save data reads the header of each slot 1..15 here and answers
-    // true for the first whose save time is above 0 (a missing or unreadable
-    // file leaves that slot out). There are no save files to read yet.
+    // A missing or unreadable file leaves its slot out.
+    for (int slot = 1; slot <= TQelgSaveData::SlotCount; ++slot)
+        if (QelgSaveData->ReadSlotHeader(slot) && QelgSaveHeader->SaveTime > 0) return true;
     return false;
 }
 

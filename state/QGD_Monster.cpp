@@ -14,10 +14,12 @@
 #include "platform/IntMath.h"
 #include "platform/Random.h"
 #include "platform/SysUtils.h"
+#include "scenes/QS_Battle.h"
+#include "state/QGD_PartyInfo.h"
+#include "state/QGD_Player.h"
 #include "state/QGD_Screen.h"
 #include "state/QGD_System.h"
 
-TQelgTroopQueries QelgTroopQueries;
 TQelgMonster* QelgMonster = nullptr;
 
 void CreateMonsterTroop()
@@ -31,13 +33,11 @@ void FreeMonsterTroop()
     QelgMonster = nullptr;
 }
 
-int TQelgTroopQueries::GetBattleLayout() const
-{
-    if (BattleLayout) return BattleLayout();
-    return QelBattle ? QelBattle->BattleLayout : 0;
-}
-
 namespace {
+
+// The party's battlers (present or not) and counters.
+int PartySize() { return QelgPartyInfo ? QelgPartyInfo->MemberCount() : 0; }
+TQelgUnitItem* PartyMember(int index) { return QelgPartyInfo ? QelgPartyInfo->MemberAt(index) : nullptr; }
 
 constexpr const char* kNoMonster = "Event script referenced a monster that does not exist.";
 
@@ -165,17 +165,17 @@ int TQelgMonsterItem::TroopIndex() const
 
 int TQelgMonsterItem::RandomLivingHero() const
 {
-    const int n = QelgTroopQueries.GetPartySize();
+    const int n = PartySize();
     bool anyAlive = false;
     for (int i = 0; i < n && !anyAlive; ++i) {
-        TQelgUnitItem* h = QelgTroopQueries.GetPartyMember(i);
+        TQelgUnitItem* h = PartyMember(i);
         anyAlive = h && h->IsAlive();
     }
     // Drawing until a living member comes up would never end without one.
     if (!anyAlive) return 0;
     for (;;) {
         const int i = Random(n);
-        TQelgUnitItem* h = QelgTroopQueries.GetPartyMember(i);
+        TQelgUnitItem* h = PartyMember(i);
         if (h && h->IsAlive()) return i;
     }
 }
@@ -187,7 +187,7 @@ bool TQelgMonsterItem::ConditionHolds(const TQelMonsterActItem& act)
     switch (act.ConditionKind) {
     case TQelMonsterActItem::ckAlways: return true;
     case TQelMonsterActItem::ckSwitch: return QelgSystem && QelgSystem->GetSwitch(act.ConditionSwitchId);
-    case TQelMonsterActItem::ckTurn: return ::TurnMatches(QelgTroopQueries.GetBattleTurn(), a, b);
+    case TQelMonsterActItem::ckTurn: return ::TurnMatches((QelgPartyInfo ? QelgPartyInfo->Turns : 0), a, b);
     case TQelMonsterActItem::ckMonsterCount: {
         int alive = 0;
         for (int i = 0; i < TroopSize(); ++i)
@@ -196,8 +196,8 @@ bool TQelgMonsterItem::ConditionHolds(const TQelMonsterActItem& act)
     }
     case TQelMonsterActItem::ckHpPercent: return within(Percent(Hp, GetMaxHp()));
     case TQelMonsterActItem::ckSpPercent: return within(Percent(Sp, GetMaxSp()));
-    case TQelMonsterActItem::ckPartyLevel: return within(QelgTroopQueries.GetPartyAverageLevel());
-    case TQelMonsterActItem::ckFatigue: return within(QelgTroopQueries.GetPartyFatigue());
+    case TQelMonsterActItem::ckPartyLevel: return within((QelgPartyInfo ? QelgPartyInfo->AverageLevel() : 1));
+    case TQelMonsterActItem::ckFatigue: return within((QelgPartyInfo ? QelgPartyInfo->GetFatigue() : 0));
     default: return false;
     }
 }
@@ -318,10 +318,10 @@ void TQelgMonsterItem::ChooseAutoAction()
 
 int TQelgMonsterItem::FacingFor(int condition, int k)
 {
-    const int n = QelgTroopQueries.GetPartySize();
+    const int n = PartySize();
     auto anyHero = [n](auto pred) {
         for (int i = 0; i < n; ++i)
-            if (TQelgUnitItem* h = QelgTroopQueries.GetPartyMember(i); h && h->Present && pred(h->ScreenX)) return true;
+            if (TQelgUnitItem* h = PartyMember(i); h && h->Present && pred(h->ScreenX)) return true;
         return false;
     };
     switch (condition) {
@@ -406,7 +406,7 @@ void TQelgMonster::Reset()
 
 TQelgMonsterItem* TQelgMonster::MonsterAt(int index) const { return RequireItem(ItemAt(index), kNoMonster); }
 
-int TQelgMonster::CurrentCondition() { return std::max(QelgUnitQueries.GetBattleCondition(), 0); }
+int TQelgMonster::CurrentCondition() { return BattleScene ? std::max(BattleScene->Condition, 0) : 0; }
 
 int TQelgMonster::SetupTroop(int groupId)
 {
@@ -428,13 +428,13 @@ int TQelgMonster::SetupTroop(int groupId)
 
     int condition = CurrentCondition();
     const bool autoPlace = QelBattle && QelBattle->AutoPlacement != 0;
-    if (condition == 3 && (!autoPlace || QelgTroopQueries.GetPartySize() < 2)) condition = 1;
+    if (condition == 3 && (!autoPlace || PartySize() < 2)) condition = 1;
     if (condition == 4 && (!autoPlace || present < 2)) condition = 2;
-    if (QelgTroopQueries.SetBattleCondition) QelgTroopQueries.SetBattleCondition(condition);
+    if (BattleScene) BattleScene->Condition = condition;
 
-    const int layout = QelgTroopQueries.GetBattleLayout();
-    const int terrain = QelgTroopQueries.GetBattleTerrain();
-    const bool firstStrike = QelgTroopQueries.GetFirstStrike();
+    const int layout = BattleScene ? BattleScene->Formation : 0;
+    const int terrain = BattleScene ? BattleScene->TerrainId : 0;
+    const bool firstStrike = BattleScene && BattleScene->FirstStrike;
     int k = 0;
     for (int i = 0; i < Count(); ++i) {
         TQelgMonsterItem& m = *ItemAt(i);

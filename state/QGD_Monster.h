@@ -20,38 +20,6 @@
 class TQelgMonster;
 class TQelMonsterItem;
 
-// What the troop needs from the party and the battle scene, which live
-// elsewhere. Their owners install them; until then there is no party (no
-// targets, average level 0, fatigue 0, turn 0) and the battle has the
-// database's layout, no terrain and no first strike. The battle condition
-// itself is read through QelgUnitQueries.BattleCondition (none counts as 0).
-struct TQelgTroopQueries {
-    // Number of party members (the battle's heroes, present or not).
-    std::function<int()> PartySize;
-    // Party member by index 0 .. size - 1 (nullptr when there is none).
-    std::function<TQelgUnitItem*(int)> PartyMember;
-    std::function<int()> PartyAverageLevel;
-    std::function<int()> PartyFatigue;
-    // The party's battle turn counter.
-    std::function<int()> BattleTurn;
-    // The battle scene's layout, terrain and first-strike flag.
-    std::function<int()> BattleLayout;
-    std::function<int()> BattleTerrain;
-    std::function<bool()> FirstStrike;
-    // Told the battle condition after the troop's adjustment.
-    std::function<void(int)> SetBattleCondition;
-
-    int GetPartySize() const { return PartySize ? PartySize() : 0; }
-    TQelgUnitItem* GetPartyMember(int index) const { return PartyMember ? PartyMember(index) : nullptr; }
-    int GetPartyAverageLevel() const { return PartyAverageLevel ? PartyAverageLevel() : 0; }
-    int GetPartyFatigue() const { return PartyFatigue ? PartyFatigue() : 0; }
-    int GetBattleTurn() const { return BattleTurn ? BattleTurn() : 0; }
-    int GetBattleLayout() const;
-    int GetBattleTerrain() const { return BattleTerrain ? BattleTerrain() : 0; }
-    bool GetFirstStrike() const { return FirstStrike && FirstStrike(); }
-};
-extern TQelgTroopQueries QelgTroopQueries;
-
 class TQelgMonsterItem : public TQelgUnitItem {
 public:
     explicit TQelgMonsterItem(int id);

@@ -6,9 +6,9 @@
 #include "database/QD_Database.h"
 #include "platform/IntMath.h"
 #include "platform/Random.h"
+#include "state/QGD_Map.h"
 
 TQelgScreen* QelgScreen = nullptr;
-TQelgScreenTargetLookup ScreenTargetLookup = nullptr;
 
 namespace {
 
@@ -36,9 +36,11 @@ int PositiveMod(int64_t a, int m)
 
 uint8_t ByteAngle(int64_t v) { return static_cast<uint8_t>(v & 255); }
 
+// The target is looked up at each use, never kept, so a rebuilt map cannot
+// leave a dangling character behind; without a live map there is none.
 TQelgScreenTarget* LookupTarget(int target)
 {
-    return ScreenTargetLookup ? ScreenTargetLookup(target) : nullptr;
+    return QelgMap ? QelgMap->CharacterForTarget(target) : nullptr;
 }
 
 // The layer opacities of fog and sandstorm by weather strength.

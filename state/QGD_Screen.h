@@ -21,7 +21,7 @@
 
 // What the screen needs of a map character that a map animation plays on:
 // where it stands on the screen and a flash of its own. The map characters
-// implement it; the live map hands them out through ScreenTargetLookup.
+// implement it; the live map finds them by target (TQelgMap::CharacterForTarget).
 class TQelgScreenTarget {
 public:
     virtual ~TQelgScreenTarget() = default;
@@ -35,15 +35,6 @@ inline constexpr int kScreenTargetParty = 10001;
 inline constexpr int kScreenTargetBoat = 10002;
 inline constexpr int kScreenTargetShip = 10003;
 inline constexpr int kScreenTargetAirship = 10004;
-
-// The character for an animation target (the party, a vehicle or a live
-// event id), or nullptr when there is none. Set by the live map; while it
-// is nullptr there are no characters, so a map animation aimed at one is
-// neither drawn nor flashed on anybody (a whole-screen or on-screen one
-// still plays). The target is looked up at each use, never kept, so a
-// rebuilt map cannot leave a dangling character behind.
-using TQelgScreenTargetLookup = TQelgScreenTarget* (*)(int target);
-extern TQelgScreenTargetLookup ScreenTargetLookup;
 
 struct TQelgWeatherParticle {
     int32_t Life = 0;

@@ -304,9 +304,18 @@ void TQelgSystem::ReloadSystemGraphic()
 
 void TQelgSystem::LoadFaceGraphic()
 {
-    const int64_t index = FaceIndex;
-    LoadPictureFile(FaceSheet, FaceName, "FaceSet", Point(FaceCellOrigin(index % 4), FaceCellOrigin(index / 4)));
-    if (!FaceName.empty() && FaceMirrored) FaceSheet.Mirror();
+    LoadFaceCell(FaceSheet, FaceName, FaceIndex);
+    if (FaceMirrored) FaceSheet.Mirror();
+}
+
+void LoadFaceCell(TNimbraSheet& sheet, const std::string& name, int index)
+{
+    if (name.empty()) {
+        sheet.Clear();
+        return;
+    }
+    const int64_t cell = index;
+    LoadPictureFile(sheet, name, "FaceSet", Point(FaceCellOrigin(cell % 4), FaceCellOrigin(cell / 4)));
 }
 
 // --------------------------------------------- music and sound requests

@@ -254,6 +254,11 @@ private:
     void UnpinMenuSound(int index);
 };
 
+// Face cell `index` (four to a row, 48x48) of the sheet `name` in folder
+// "FaceSet" into `sheet`; an empty name clears it. A name found in neither
+// the game nor the runtime package raises the open error.
+void LoadFaceCell(TNimbraSheet& sheet, const std::string& name, int index);
+
 // The one system record. Its owner is the save data; until that exists the
 // main form creates and frees it with these (after the database root,
 // before anything that plays music or reads switches).

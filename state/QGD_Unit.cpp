@@ -12,10 +12,11 @@
 #include "graphics/GR_System.h"
 #include "platform/IntMath.h"
 #include "platform/Random.h"
+#include "scenes/QS_Battle.h"
+#include "state/QGD_Party.h"
 #include "state/QGD_Screen.h"
 #include "state/QGD_System.h"
-
-TQelgUnitQueries QelgUnitQueries;
+#include "state/QGD_Teleport.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ constexpr int kSceneBattle = 2;
 constexpr int kDeath = 1;
 
 int SceneId() { return QelgSystem ? QelgSystem->SceneId : 0; }
+
+// The battle scene's condition (0 normal, 1 first strike, 2 back attack,
+// 3 surrounding, 4 surrounded); -1 without a battle scene.
+int BattleCondition() { return BattleScene ? BattleScene->Condition : -1; }
 
 // A 64-bit intermediate brought back into the 32-bit range.
 int Narrow(int64_t v)
@@ -484,12 +489,17 @@ int TQelgUnitItem::ApplyAttributeRates(int value, TQelgUnitItem& target, const s
 
 int TQelgUnitItem::AttackDamage(TQelgUnitItem& target)
 {
-    int d = std::max(0, GetAttack() / 2 - target.GetDefense() / 4);
-    const int condition = QelgUnitQueries.GetBattleCondition();
+    return NormalAttackDamage(GetAttack(), target, [this](int id) { return HasWeaponAttribute(id); });
+}
+
+int TQelgUnitItem::NormalAttackDamage(int attack, TQelgUnitItem& target, const std::function<bool(int)>& carries)
+{
+    int d = std::max(0, attack / 2 - target.GetDefense() / 4);
+    const int condition = BattleCondition();
     if (IsHero() &&
         (((condition == 0 || condition == 1) && Row == 0) || (condition == 2 && Row == 1) || condition == 3))
         d = Narrow(int64_t(d) * 125 / 100);
-    d = ApplyAttributeRates(d, target, [this](int id) { return IsHero() && HasWeaponAttribute(id); });
+    d = ApplyAttributeRates(d, target, [this, &carries](int id) { return IsHero() && carries(id); });
     if (target.IsHero() &&
         (((condition == 0 || condition == 1) && target.Row == 1) || (condition == 2 && target.Row == 0) ||
          condition == 3))
@@ -548,13 +558,14 @@ bool TQelgUnitItem::CanUseSkill(int skillId)
     const int scene = SceneId();
     const bool normal = skill.IsNormalKind();
     if (scene == kSceneMenu) {
-        const bool walking = !QelgUnitQueries.GetPartyInVehicle();
+        const bool walking = !(QelgParty && QelgParty->InVehicle);
         switch (skill.SkillKind) {
         case TQelSkillItem::skTeleport:
-            return QelgSystem && QelgSystem->TeleportAllowed && QelgUnitQueries.GetHasTeleportDestination() &&
+            return QelgSystem && QelgSystem->TeleportAllowed && QelgTeleport && QelgTeleport->Count() > 1 &&
                    walking;
         case TQelSkillItem::skEscape:
-            return QelgSystem && QelgSystem->EscapeAllowed && QelgUnitQueries.GetEscapeMapId() > 0 && walking;
+            return QelgSystem && QelgSystem->EscapeAllowed && QelgTeleport &&
+                   QelgTeleport->GetEscapePoint().MapId > 0 && walking;
         case TQelSkillItem::skSwitch: return skill.SwitchOnMap;
         default: break;
         }

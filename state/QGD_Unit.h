@@ -44,28 +44,6 @@ public:
     void Reset();
 };
 
-// The answers the battler needs from parts of the game that live elsewhere
-// (the battle scene, the party's teleport list and vehicles). Their owners
-// install them; until then they say "no battle", "no destination", "no
-// escape point" and "on foot".
-struct TQelgUnitQueries {
-    // The battle condition of the running battle (0 normal, 1 first strike,
-    // 2 back attack, 3 surrounding, 4 surrounded); -1 when there is none.
-    std::function<int()> BattleCondition;
-    // The teleport list holds a destination besides the escape point.
-    std::function<bool()> HasTeleportDestination;
-    // Map id of the escape point (0 when none is set).
-    std::function<int()> EscapeMapId;
-    // The party rides a vehicle.
-    std::function<bool()> PartyInVehicle;
-
-    int GetBattleCondition() const { return BattleCondition ? BattleCondition() : -1; }
-    bool GetHasTeleportDestination() const { return HasTeleportDestination && HasTeleportDestination(); }
-    int GetEscapeMapId() const { return EscapeMapId ? EscapeMapId() : 0; }
-    bool GetPartyInVehicle() const { return PartyInVehicle && PartyInVehicle(); }
-};
-extern TQelgUnitQueries QelgUnitQueries;
-
 // The time gauge of a battler is full at this value.
 inline constexpr int32_t UnitGaugeFull = 300000;
 
@@ -124,8 +102,8 @@ public:
     virtual int GetAttributeRank(int attributeId) = 0;
     virtual int GetConditionRank(int conditionId) = 0;
     virtual bool HasWeaponAttribute(int /*attributeId*/) { return false; }
-    virtual int GetWeaponConditionChance() { return 0; }
-    virtual int GetArmorConditionResist() { return 0; }
+    virtual int GetWeaponConditionChance(int /*conditionId*/) { return 0; }
+    virtual int GetArmorConditionResist(int /*conditionId*/) { return 0; }
     virtual double GetCriticalRate() = 0;
     virtual int GetHitRate() = 0;
     virtual bool HasStrongDefense() { return false; }
@@ -202,6 +180,9 @@ public:
     bool IsIncapacitated();
 
     int AttackDamage(TQelgUnitItem& target);
+    // The normal-attack damage for an attack value, with the attributes for
+    // which `carries` holds (a hero's weapons).
+    int NormalAttackDamage(int attack, TQelgUnitItem& target, const std::function<bool(int)>& carries);
     int SkillAmount(int skillId, TQelgUnitItem& target);
     bool SkillAffects(int skillId);
     // The SP a skill costs this battler now.

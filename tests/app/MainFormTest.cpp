@@ -273,6 +273,10 @@ TEST_F(MainLoopTest, DisplayKeysWorkInsideTheMainLoop)
     game.holdKey(VK_F4, 2);
     game.runFrames(1);
     EXPECT_EQ(game.draw().ScreenMode(), smFullScreen);
+    // Return also decides on the title: the cursor goes to "continue" first,
+    // which without a saved game only sounds the buzzer.
+    game.holdKey(VK_DOWN, 1);
+    game.runFrames(1);
     testsupport::pushKeyDown(VK_RETURN, true);
     testsupport::pushKeyUp(VK_RETURN);
     game.runFrames(2);

@@ -17,6 +17,11 @@
 #include "platform/Events.h"
 #include "platform/Keys.h"
 #include "scenes/QS_Title.h"
+#include "database/QD_MapTree.h"
+#include "database/QD_Player.h"
+#include "state/QGD_Party.h"
+#include "state/QGD_PartyInfo.h"
+#include "state/QGD_Player.h"
 #include "state/QGD_System.h"
 #include "tests/support/BoardImage.h"
 #include "tests/support/GameHarness.h"
@@ -150,7 +155,14 @@ TEST_F(SampleTitle, NewGameLeavesTheTitleAndTheTitleComesBackOnContinue)
     uint64_t t0 = time.nowMs();
     Tap(game, VK_RETURN);
     EXPECT_EQ(QelgSystem->SceneId, 0);
-    EXPECT_FALSE(SonovarIsMusicPlaying());
+    // The party stands at the start position with its heroes (the start
+    // map's own music may play).
+    const TQelMapStartPosition& start = QelMapTree->StartPositions;
+    EXPECT_EQ(QelgParty->MapId, start.MapIdOf(0));
+    EXPECT_EQ(QelgParty->X, start.XOf(0));
+    EXPECT_EQ(QelgParty->Y, start.YOf(0));
+    ASSERT_GT(QelgPartyInfo->MemberCount(), 0);
+    EXPECT_EQ(QelgPartyInfo->MemberAt(0)->GetName(), QelPlayer->HeroById(QelSystem->PartyMemberAt(0))->Name);
     EXPECT_FALSE(TitleScene->Opened);
     EXPECT_FALSE(TitleScene->FirstVisit);
     // Fade out by 20, then 48 and 16 frames.

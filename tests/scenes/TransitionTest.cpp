@@ -12,6 +12,7 @@
 
 #include "platform/Keys.h"
 #include "platform/Timers.h"
+#include "state/QGD_Party.h"
 #include "tests/scenes/SceneTestRig.h"
 #include "tests/support/BoardImage.h"
 
@@ -227,7 +228,11 @@ TEST_F(Transitions, TheZoomCentresOnThePartyOnlyOnTheField)
 {
     // Showing, step 20: the source rectangle is 160x120 at a place that
     // depends on the centre; screen (0, 0) shows its top-left pixel.
-    TQelScene::PartyScreenPositionHook = [] { return TPoint{40, 60}; };
+    struct PartyAt : TQelgParty {
+        int ScreenX() const override { return 40; }
+        int ScreenY() const override { return 60; }
+    } party;
+    QelgParty = &party;
     struct Case {
         int sceneId;
         int left, top;
@@ -246,7 +251,7 @@ TEST_F(Transitions, TheZoomCentresOnThePartyOnlyOnTheField)
         // Stretched 2x: screen (2, 2) is one source pixel further.
         EXPECT_EQ(recorder.frames[20][2 * 320 + 2], PicturePixel(Picture::Coordinates, c.left + 1, c.top + 1));
     }
-    TQelScene::PartyScreenPositionHook = nullptr;
+    QelgParty = nullptr;
 }
 
 TEST_F(Transitions, CumulativeKindsStillCopyInStepsWhosePresentIsSkipped)

@@ -11,10 +11,22 @@
 
 #include "database/QD_BattleSet.h"
 #include "database/QD_System.h"
+#include "state/QGD_PartyInfo.h"
 #include "tests/scenes/SceneTestRig.h"
 #include "tests/support/BoardImage.h"
 
 namespace {
+
+// The party's gold as the gold window shows it, for one test.
+struct PartyGold {
+    explicit PartyGold(int32_t gold)
+    {
+        party.Gold = gold;
+        QelgPartyInfo = &party;
+    }
+    ~PartyGold() { QelgPartyInfo = nullptr; }
+    TQelgPartyInfo party;
+};
 
 using scenetest::RigRgb565;
 using scenetest::SceneRig;
@@ -357,7 +369,7 @@ TEST_F(Windows, HelpTextTurnsBlanksIntoGapsAndClosingForgetsIt)
 TEST_F(Windows, TheGoldWindowDrawsTheAmountWhenOpeningEnds)
 {
     QelVocabulary->Currency = "G";
-    TQelGoldWindow::PartyGoldSource = [] { return int32_t(1234); };
+    PartyGold party(1234);
     TQelGoldWindow gold;
     gold.Setup(200, 0, 120, 32, true);
     gold.Refresh();
@@ -375,7 +387,6 @@ TEST_F(Windows, TheGoldWindowDrawsTheAmountWhenOpeningEnds)
     for (int y = 0; y < gold.ContentsSheet.Height; ++y)
         for (int x = 120 - 14; x < 120 - 8; ++x) currency |= gold.ContentsSheet.GetScanLine(y)[x] == 11;
     EXPECT_TRUE(currency);
-    TQelGoldWindow::PartyGoldSource = nullptr;
 }
 
 TEST_F(Windows, PictureOfWindows)
@@ -383,7 +394,7 @@ TEST_F(Windows, PictureOfWindows)
     rig.screen().Brightness = 100;
     fillScreen(scenetest::Rgb565(60, 140, 80));
     QelVocabulary->Currency = "Gold";
-    TQelGoldWindow::PartyGoldSource = [] { return int32_t(98765); };
+    PartyGold party(98765);
     TQelHelpWindow help;
     help.Setup(0, 0, 320, 32, false);
     help.SetText("A potion that heals 50 HP.");
@@ -409,7 +420,6 @@ TEST_F(Windows, PictureOfWindows)
     bars.Draw();
     glass.Draw();
     EXPECT_TRUE(testsupport::writeBoardPng(rig.screen(), testsupport::testOutputFolder() + "scene_windows.png"));
-    TQelGoldWindow::PartyGoldSource = nullptr;
 }
 
 }  // namespace

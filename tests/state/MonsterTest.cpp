@@ -15,8 +15,12 @@
 #include "database/QD_Item.h"
 #include "database/QD_MonGroup.h"
 #include "database/QD_Monster.h"
+#include "database/QD_Player.h"
 #include "database/QD_Resource.h"
 #include "platform/Random.h"
+#include "scenes/QS_Battle.h"
+#include "state/QGD_PartyInfo.h"
+#include "state/QGD_Player.h"
 #include "state/QGD_Screen.h"
 #include "state/QGD_System.h"
 #include "tests/support/BoardImage.h"
@@ -25,28 +29,6 @@
 #include "tools/kit/ImageFiles.h"
 
 namespace {
-
-// A party member: only what the troop looks at (presence, HP, x).
-class Hero : public TQelgUnitItem {
-public:
-    explicit Hero(int id) : TQelgUnitItem(id) { Reset(); }
-    std::string GetName() override { return "Hero"; }
-    int GetMaxHp() override { return 100; }
-    int GetMaxSp() override { return 100; }
-    int GetBaseAttack() override { return 10; }
-    int GetBaseDefense() override { return 10; }
-    int GetBaseSpirit() override { return 10; }
-    int GetBaseAgility() override { return 10; }
-    int GetHandAgility(int) override { return 10; }
-    int GetAttributeRank(int) override { return 2; }
-    int GetConditionRank(int) override { return 2; }
-    double GetCriticalRate() override { return 0; }
-    int GetHitRate() override { return 90; }
-    bool IsSameSide(TQelgUnitItem& o) override { return o.IsHero(); }
-    bool IsHero() override { return true; }
-    bool IsMonster() override { return false; }
-    void ChooseAutoAction() override {}
-};
 
 // A 40x40 monster picture: a green body on a transparent ground with a red
 // eye on its left, so that the mirrored sheet is told apart.
@@ -86,30 +68,33 @@ protected:
         }
         Mon(1).MaxHp = 100, Mon(1).MaxSp = 50, Mon(1).Agility = 30;
         Mon(2).MaxHp = 60, Mon(2).MaxSp = 80, Mon(2).Agility = 41, Mon(2).Hue = 120;
+        // Four heroes of 100 HP and no SP, all in the party.
+        TQelDatabaseRoot::ResetList(*QelPlayer, 4);
+        for (TQelPlayerItem& h : *QelPlayer)
+            for (int level = 1; level <= 99; ++level) h.Curves.SetValueAt(0, level, 100);
+        QelSystem->PartyCount = 0;
         CreateSystemRecord();
         CreateScreenRecord();
         CreateMonsterTroop();
+        QelgPlayer = new TQelgPlayer();
+        QelgPartyInfo = new TQelgPartyInfo();
+        BattleScene = &battle;
         QelgSystem->SceneId = 2;
         for (int i = 0; i < 4; ++i) {
-            party.push_back(std::make_unique<Hero>(i + 1));
+            party.push_back(QelgPlayer->HeroById(i + 1));
             party.back()->Hp = 100;
             party.back()->ScreenX = 240;
         }
-        partySize = 4;
-        QelgTroopQueries = TQelgTroopQueries{};
-        QelgTroopQueries.PartySize = [this] { return partySize; };
-        QelgTroopQueries.PartyMember = [this](int i) -> TQelgUnitItem* {
-            return i >= 0 && i < partySize ? party[size_t(i)].get() : nullptr;
-        };
-        QelgTroopQueries.SetBattleCondition = [this](int c) { told = c; };
-        QelgUnitQueries = TQelgUnitQueries{};
-        QelgUnitQueries.BattleCondition = [this] { return condition; };
+        SetPartySize(4);
         platform::seedRandom(4321);
     }
     void TearDown() override
     {
-        QelgTroopQueries = TQelgTroopQueries{};
-        QelgUnitQueries = TQelgUnitQueries{};
+        BattleScene = nullptr;
+        delete QelgPartyInfo;
+        QelgPartyInfo = nullptr;
+        delete QelgPlayer;
+        QelgPlayer = nullptr;
         FreeMonsterTroop();
         FreeScreenRecord();
         FreeSystemRecord();
@@ -145,10 +130,15 @@ protected:
     testsupport::VirtualClockScope time;
     testsupport::TempFolder game;
     std::unique_ptr<TQelDatabaseRoot> root;
-    std::vector<std::unique_ptr<Hero>> party;
-    int partySize = 0;
-    int condition = 0;
-    int told = -99;
+    TQelBattleScene battle;
+    std::vector<TQelgPlayerItem*> party;
+
+    // The first n heroes are the party.
+    static void SetPartySize(int n)
+    {
+        QelgPartyInfo->Members.clear();
+        for (int id = 1; id <= n; ++id) QelgPartyInfo->Members.push_back(id);
+    }
 };
 
 // ------------------------------------------------------------ setting up
@@ -195,11 +185,10 @@ TEST_F(Troop, AdjustsSurroundConditionsToTheSidesThatCanBeSurrounded)
         Group().Members.Clear();
         for (int i = 0; i < 3; ++i) AddMember(1, 60 + 60 * i, 100, i >= c.visible);
         QelBattle->AutoPlacement = c.autoPlacement;
-        partySize = c.partySize;
-        condition = c.condition;
-        told = -99;
+        SetPartySize(c.partySize);
+        battle.Condition = c.condition;
         EXPECT_EQ(QelgMonster->SetupTroop(1), c.expected) << c.condition << " " << c.partySize << " " << c.visible;
-        EXPECT_EQ(told, c.expected);
+        EXPECT_EQ(battle.Condition, c.expected);
     }
 }
 
@@ -207,10 +196,8 @@ TEST_F(Troop, StartingGaugeFollowsTheConditionAndFirstStrike)
 {
     AddMember(1, 100, 100);
     AddMember(1, 200, 100, true);
-    bool first = false;
-    QelgTroopQueries.FirstStrike = [&first] { return first; };
     QelBattle->AutoPlacement = 1;
-    partySize = 4;
+    SetPartySize(4);
     struct Case {
         int condition;
         bool firstStrike;
@@ -220,8 +207,8 @@ TEST_F(Troop, StartingGaugeFollowsTheConditionAndFirstStrike)
     const Case cases[] = {{0, false, UnitGaugeFull / 2}, {0, true, 0}, {1, false, 0}, {2, false, UnitGaugeFull},
                           {3, false, 0}, {4, false, UnitGaugeFull}};
     for (const Case& c : cases) {
-        condition = c.condition;
-        first = c.firstStrike;
+        battle.Condition = c.condition;
+        battle.FirstStrike = c.firstStrike;
         QelgMonster->SetupTroop(1);
         EXPECT_EQ(QelgMonster->MonsterAt(0)->Gauge, c.gauge) << c.condition;
         EXPECT_EQ(QelgMonster->MonsterAt(1)->Gauge, 0) << "hidden, condition " << c.condition;
@@ -239,7 +226,7 @@ TEST_F(Troop, PlacesMembersAtTheirPositionsWithinTheScreenOrMirroredOnABackAttac
     };
     const Case cases[] = {{0, 100, 20, 120, 210, 140}, {1, 100, 20, 120, 210, 140}, {2, 220, 20, 200, 210, 180}};
     for (const Case& c : cases) {
-        condition = c.condition;
+        battle.Condition = c.condition;
         QelgMonster->SetupTroop(1);
         const TQelgMonster& t = *QelgMonster;
         EXPECT_EQ(t.MonsterAt(0)->ScreenX, c.x0);
@@ -258,9 +245,9 @@ TEST_F(Troop, AutomaticPlacementCountsOnlyPresentMembersBeforeEach)
     AddMember(1, 0, 0, true);
     AddMember(1, 0, 0);
     Group().AutoPlace = 1;
-    QelgTroopQueries.BattleLayout = [] { return 1; };
+    battle.Formation = 1;
     for (int c : {0, 2}) {
-        condition = c;
+        battle.Condition = c;
         QelgMonster->SetupTroop(1);
         // Present members: k 0 and 1 of 2; the hidden one k 1 of all 3.
         const int ks[] = {0, 1, 1}, ns[] = {2, 3, 2};
@@ -291,7 +278,7 @@ TEST_F(Troop, FacingTurnsTowardThePresentHeroes)
         {2, 100, true, 0, 1}, {2, 160, true, 0, 1}, {2, 240, true, 0, 0}, {1, 100, true, 0, 1},
         {3, 240, true, 0, 1}, {3, 240, true, 1, 0}, {4, 100, true, 2, 1}, {4, 100, true, 3, 0},
     };
-    partySize = 1;
+    SetPartySize(1);
     for (const Case& c : cases) {
         party[0]->ScreenX = c.heroX;
         party[0]->Present = c.heroPresent;
@@ -299,7 +286,7 @@ TEST_F(Troop, FacingTurnsTowardThePresentHeroes)
     }
     party[0]->ScreenX = 100;
     party[0]->Present = true;
-    condition = 0;
+    battle.Condition = 0;
     QelgMonster->UpdateFacing();
     EXPECT_EQ(QelgMonster->MonsterAt(0)->Facing, 1);
     EXPECT_EQ(QelgMonster->MonsterAt(1)->Facing, 1);
@@ -411,10 +398,14 @@ TEST_F(Troop, PatternConditionsDecideWhetherAnEntryCounts)
     TQelMonsterActItem& a = AddAction(1, 50);
     AddMember(1, 100, 100);
     AddMember(2, 150, 100);
-    int turn = 0, level = 0, fatigue = 0;
-    QelgTroopQueries.BattleTurn = [&turn] { return turn; };
-    QelgTroopQueries.PartyAverageLevel = [&level] { return level; };
-    QelgTroopQueries.PartyFatigue = [&fatigue] { return fatigue; };
+    int& turn = QelgPartyInfo->Turns;
+    auto level = [this](int l) {
+        for (TQelgPlayerItem* h : party) h->Level = l;
+    };
+    // Fatigue from the party's HP (no SP): all at half HP 67, at full 34.
+    auto hp = [this](int v) {
+        for (TQelgPlayerItem* h : party) h->Hp = v;
+    };
     QelgMonster->SetupTroop(1);
     TQelgMonsterItem& m = *QelgMonster->MonsterAt(0);
     struct Case {
@@ -438,10 +429,10 @@ TEST_F(Troop, PatternConditionsDecideWhetherAnEntryCounts)
         {"SP 20% in 10..30", 5, 10, 30, [&] { m.Sp = 10; }, true},
         {"SP 0% in 10..30", 5, 10, 30, [&] { m.Sp = 0; }, false},
         {"no SP pool counts 0%", 5, 0, 0, [&] { Mon(1).MaxSp = 0; }, true},
-        {"level 12 in 10..20", 6, 10, 20, [&] { level = 12; }, true},
-        {"level 9 in 10..20", 6, 10, 20, [&] { level = 9; }, false},
-        {"fatigue 70 in 0..60", 7, 0, 60, [&] { fatigue = 70; }, false},
-        {"fatigue 60 in 0..60", 7, 0, 60, [&] { fatigue = 60; }, true},
+        {"level 12 in 10..20", 6, 10, 20, [&] { level(12); }, true},
+        {"level 9 in 10..20", 6, 10, 20, [&] { level(9); }, false},
+        {"fatigue 67 in 0..60", 7, 0, 60, [&] { hp(50); }, false},
+        {"fatigue 34 in 0..60", 7, 0, 60, [&] { hp(100); }, true},
     };
     for (const Case& c : cases) {
         a.ConditionKind = uint8_t(c.kind);

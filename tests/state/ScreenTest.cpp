@@ -15,6 +15,8 @@
 #include "database/QD_Database.h"
 #include "database/QD_Resource.h"
 #include "platform/Files.h"
+#include "state/QGD_Map.h"
+#include "state/QGD_Party.h"
 #include "tests/support/BoardImage.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/RecordChunks.h"
@@ -152,16 +154,14 @@ TEST_F(ScreenTest, ShakeFollowsTheSineAtLimitedSpeedAndEnds)
     EXPECT_EQ(s.ShakeOffsetX, 0);
 }
 
-// A character the map animation can be aimed at.
-struct FakeCharacter : TQelgScreenTarget {
+// The party as the character the map animation is aimed at.
+struct FakeCharacter : TQelgParty {
     int x = 100, y = 150;
     std::vector<int> flashStrengths;
     int ScreenX() const override { return x; }
     int ScreenY() const override { return y; }
     void StartFlash(int, int, int, int strength, int) override { flashStrengths.push_back(strength); }
 };
-FakeCharacter* gCharacter = nullptr;
-TQelgScreenTarget* FindFake(int target) { return target == kScreenTargetParty ? gCharacter : nullptr; }
 
 class ScreenAnimationTest : public ScreenTest {
 protected:
@@ -169,6 +169,7 @@ protected:
     TQelAnimation table;
     TQelAnimation* oldTable = nullptr;
     FakeCharacter character;
+    TQelgMap map;
 
     void SetUp() override
     {
@@ -176,8 +177,8 @@ protected:
         oldTable = QelAnimation;
         QelAnimation = &table;
         GameFolder = game.path();
-        gCharacter = &character;
-        ScreenTargetLookup = &FindFake;
+        QelgParty = &character;
+        QelgMap = &map;
         // A 480x480 white battle image: every cell is a white square.
         tools::IndexedImage image;
         image.width = image.height = 480;
@@ -206,8 +207,8 @@ protected:
     void TearDown() override
     {
         QelAnimation = oldTable;
-        ScreenTargetLookup = nullptr;
-        gCharacter = nullptr;
+        QelgMap = nullptr;
+        QelgParty = nullptr;
         GameFolder.clear();
     }
 };
@@ -277,7 +278,7 @@ TEST_F(ScreenAnimationTest, IsDrawnOnTheTargetByItsAnchorOrOnTheScreen)
     }
     // Without a live map there is no character: nothing is drawn.
     a.Scope = 0;
-    ScreenTargetLookup = nullptr;
+    QelgMap = nullptr;
     TQelgScreen s;
     s.PlayAnimation(7, false, kScreenTargetParty, false);
     s.Update();

@@ -21,7 +21,10 @@
 #include "database/QD_System.h"
 #include "graphics/GR_System.h"
 #include "platform/Random.h"
+#include "scenes/QS_Battle.h"
+#include "state/QGD_Party.h"
 #include "state/QGD_System.h"
+#include "state/QGD_Teleport.h"
 #include "tests/support/BoardImage.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualTime.h"
@@ -114,12 +117,14 @@ protected:
         g.SystemSheet.FillRect(g.SystemSheet.GetBoundsRect(), 7);
         g.SystemSheet.SetPaletteEntry(7, 255, 255, 255);
         g.SystemSheet.UpdateColorTable();
-        QelgUnitQueries = TQelgUnitQueries{};
+        // No battle condition applies unless a test sets one.
+        battle.Condition = -1;
+        BattleScene = &battle;
         platform::seedRandom(1234);
     }
     void TearDown() override
     {
-        QelgUnitQueries = TQelgUnitQueries{};
+        BattleScene = nullptr;
         FreeSystemRecord();
         root.reset();
         GameFolder.clear();
@@ -149,6 +154,7 @@ protected:
     testsupport::VirtualClockScope time;
     testsupport::TempFolder game;
     std::unique_ptr<TQelDatabaseRoot> root;
+    TQelBattleScene battle;
 };
 
 // ------------------------------------------------------------ parameters
@@ -668,7 +674,7 @@ TEST_F(Battler, AttackDamageByRowAndBattleCondition)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "condition " << c.condition << " rows " << c.attackerRow << "/"
                                         << c.targetRow);
-        QelgUnitQueries.BattleCondition = [&c] { return c.condition; };
+        battle.Condition = c.condition;
         auto attacker = Make(c.attackerHero);
         attacker->Row = c.attackerRow;
         auto target = Make(c.targetHero);
@@ -858,21 +864,22 @@ TEST_F(Battler, SkillUseByScene)
 
     InMenu();
     EXPECT_FALSE(u->CanUseSkill(2)) << "no teleport destination";
-    bool destination = true, vehicle = false;
-    int escapeMap = 0;
-    QelgUnitQueries.HasTeleportDestination = [&] { return destination; };
-    QelgUnitQueries.PartyInVehicle = [&] { return vehicle; };
-    QelgUnitQueries.EscapeMapId = [&] { return escapeMap; };
+    TQelgTeleport teleports;
+    TQelgParty walker;
+    QelgTeleport = &teleports;
+    QelgParty = &walker;
+    EXPECT_FALSE(u->CanUseSkill(2)) << "only the escape point";
+    teleports.AddPoint(7, 1, 1, false, 0);
     EXPECT_TRUE(u->CanUseSkill(2));
     QelgSystem->TeleportAllowed = false;
     EXPECT_FALSE(u->CanUseSkill(2));
     QelgSystem->TeleportAllowed = true;
-    vehicle = true;
+    walker.InVehicle = true;
     EXPECT_FALSE(u->CanUseSkill(2));
     EXPECT_FALSE(u->CanUseSkill(3));
-    vehicle = false;
+    walker.InVehicle = false;
     EXPECT_FALSE(u->CanUseSkill(3)) << "no escape point";
-    escapeMap = 4;
+    teleports.GetEscapePoint().MapId = 4;
     EXPECT_TRUE(u->CanUseSkill(3));
     QelgSystem->EscapeAllowed = false;
     EXPECT_FALSE(u->CanUseSkill(3));
@@ -893,6 +900,8 @@ TEST_F(Battler, SkillUseByScene)
     sw.SwitchInBattle = true;
     EXPECT_TRUE(u->CanUseSkill(4));
     for (int id = 5; id <= 8; ++id) EXPECT_TRUE(u->CanUseSkill(id)) << id;
+    QelgTeleport = nullptr;
+    QelgParty = nullptr;
 }
 
 TEST_F(Battler, SkillAffectsTarget)

@@ -573,7 +573,9 @@ void fillHeroes()
         {"Lysa", "Mage", kHeroLysa, kJobMage, {36, 8, 14, 4, 7, 1, 6, 1, 15, 3, 11, 2},
          {kItemOakStaff, 0, kItemRobe, kItemFeatherCap, 0}, {kCmdAttack, kCmdMagic, kCmdDefend, kCmdItem}, 120},
         {"Borin", "Axeman", kHeroBorin, 0, {70, 16, 0, 1, 15, 4, 13, 3, 4, 1, 7, 1},
-         {kItemGreatAxe, 0, kItemLeatherArmor, kItemIronHelm, 0}, {kCmdAttack, kCmdTechnique, kCmdDefend, kCmdItem, kCmdFlee}, 144},
+         // The two-handed axe leaves no hand for the shield: a new game drops it.
+         {kItemGreatAxe, kItemLeatherShield, kItemLeatherArmor, kItemIronHelm, 0},
+         {kCmdAttack, kCmdTechnique, kCmdDefend, kCmdItem, kCmdFlee}, 144},
         {"Mira", "Healer", kHeroMira, 0, {44, 9, 12, 3, 8, 2, 8, 2, 13, 3, 12, 2},
          {kItemMace, 0, kItemRobe, 0, kItemAmulet}, {kCmdAttack, kCmdMagic, kCmdDefend, kCmdItem}, 168},
     };

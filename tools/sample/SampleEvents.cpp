@@ -135,6 +135,15 @@ void setLook(TQelEventPageItem& page, std::string_view sheet, int index, int fac
 
 namespace {
 
+// The page move types and the trigger the other events of the game do not
+// use, and where the town's walkers start.
+constexpr uint8_t kMoveVertical = 2, kMoveHorizontal = 3, kMoveTowardParty = 4, kMoveAwayFromParty = 5;
+constexpr uint8_t kTriggerTouching = 2;
+constexpr int kSentryX = 34, kSentryY = 12;  // the open lane east of the square
+constexpr int kCartX = 10, kCartY = 17;      // the road's lower row
+constexpr int kChildX = 30, kChildY = 15;
+constexpr int kShyX = 5, kShyY = 12;
+
 const std::string kHeroFaces(kFaceSetHeroes);
 const std::string kTownFaces(kFaceSetTown);
 
@@ -389,6 +398,47 @@ void addTownEvents(TQelMap& map)
         w.message({"\"Brookhaven\"", "South: the fields. East: the forest."});
         w.line(kCmdShake, "", {3, 5, 5, 1, 0});
         w.message({"...the sign wobbles."});
+        w.end();
+    }
+    // 13. Townsfolk who walk the other ways a page can move: a sentry up and
+    // down the east lane, a cart along the road, a child who runs after the
+    // party and greets it on touching, a farmer who keeps away.
+    {
+        TQelEventItem& e = addEvent(map, "Sentry", kSentryX, kSentryY);
+        TQelEventPageItem& p = addPage(e, 1);
+        setLook(p, kCharSetTown, kTownGuard, 2, kMoveVertical, kTriggerKey, kLayerSame);
+        p.MoveFrequency = 5;
+        ScriptWriter w(p.Script);
+        w.message({"Up the lane and down again.", "Somebody has to keep watch."});
+        w.end();
+    }
+    {
+        TQelEventItem& e = addEvent(map, "Cart", kCartX, kCartY);
+        TQelEventPageItem& p = addPage(e, 1);
+        setLook(p, kCharSetTown, kTownFarmer, 1, kMoveHorizontal, kTriggerKey, kLayerSame);
+        p.MoveFrequency = 4;
+        p.MoveSpeed = 2;
+        ScriptWriter w(p.Script);
+        w.message({"Turnips for the market!"});
+        w.end();
+    }
+    {
+        TQelEventItem& e = addEvent(map, "Child", kChildX, kChildY);
+        TQelEventPageItem& p = addPage(e, 1);
+        setLook(p, kCharSetTown, kTownWoman, 2, kMoveTowardParty, kTriggerTouching, kLayerSame);
+        p.MoveFrequency = 6;
+        p.MoveSpeed = 4;
+        ScriptWriter w(p.Script);
+        w.message({"Tag! You're it!"});
+        w.end();
+    }
+    {
+        TQelEventItem& e = addEvent(map, "Shy farmer", kShyX, kShyY);
+        TQelEventPageItem& p = addPage(e, 1);
+        setLook(p, kCharSetTown, kTownFarmer, 2, kMoveAwayFromParty, kTriggerKey, kLayerSame);
+        p.MoveFrequency = 5;
+        ScriptWriter w(p.Script);
+        w.message({"Oh! You startled me."});
         w.end();
     }
 }
