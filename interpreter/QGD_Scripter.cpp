@@ -38,17 +38,6 @@
 
 TQelgScripter* QelgScripter = nullptr;
 
-void CreateScripterRecord()
-{
-    if (!QelgScripter) QelgScripter = new TQelgScripter();
-}
-
-void FreeScripterRecord()
-{
-    delete QelgScripter;
-    QelgScripter = nullptr;
-}
-
 namespace {
 
 constexpr const char* kMissingEvent = "Event script referenced an event that does not exist.";
@@ -1416,10 +1405,7 @@ void S::ShowMapAnimation(TQelgScriptData& f, const TQelEventScriptLine& l)
 {
     if (!QelgScreen) return;
     int32_t target = l.Param(1);
-    if (target == 10005) {
-        if (f.EventId == 0) throw Exception(kMissingEvent);
-        target = f.EventId;
-    }
+    if (target == 10005) target = RequireEvent(f.EventId).Id;
     QelgScreen->PlayAnimation(l.Param(0), false, target, l.Param(3) != 0);
     if (l.Param(2) != 0) {
         if (!QelAnimation) throw Exception("Event script referenced an animation that does not exist.");

@@ -371,8 +371,5 @@ public:
     void EndFrame() override;
 };
 
-// The main interpreter. Its owner is the save data; until that exists the
-// main form creates and frees it with these.
+// The main interpreter; owned by the save data.
 extern TQelgScripter* QelgScripter;
-void CreateScripterRecord();
-void FreeScripterRecord();

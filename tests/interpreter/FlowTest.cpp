@@ -461,6 +461,21 @@ TEST_F(Flow, InTestPlayF10EndsOneFramePerFrame)
     TestPlayMode = false;
 }
 
+TEST_F(Flow, AnEscapeFromABattleThatEndsTheEventEndsTheFrameAtTheNextStep)
+{
+    for (uint8_t result : {uint8_t(1), uint8_t(0), uint8_t(2)}) {
+        QelgSystem->SetVariable(1, 0);
+        main.Start(0, Script().Line(11410, {0}).Set(1, 1).End().list);
+        main.Update();
+        main.EndOnEscape = true;
+        main.BattleResult = main.TopFrame().BranchTarget(0);
+        main.BattleResult.Write(result);
+        rig.RunMain(main);
+        EXPECT_EQ(rig.Var(1), result == 1 ? 0 : 1) << int(result);
+        EXPECT_FALSE(main.EndOnEscape);
+    }
+}
+
 TEST_F(Flow, EndBattleAndForceFleeDoNothingOutsideABattle)
 {
     Run(Script().Line(13410).Line(1006, {0}).Set(1, 1).End());

@@ -12,6 +12,8 @@
 #include "state/QGD_Event.h"
 #include "state/QGD_PartyInfo.h"
 #include "state/QGD_Player.h"
+#include "database/QD_Animation.h"
+#include "state/QGD_Screen.h"
 #include "state/QGD_Teleport.h"
 #include "tests/interpreter/ScripterRig.h"
 #include "tests/state/HeroWorld.h"
@@ -468,6 +470,22 @@ TEST_F(WorldCommands, APassReenteredFromTheDefeatCheckDoesNothing)
     Run(Script().Line(10330, {1, 0, 1}).Add(1, 1).End());
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(Var(1), 1);
+}
+
+TEST_F(WorldCommands, AMapAnimationOnTheOwnEventNeedsTheEventAndWaitsTwiceItsFrames)
+{
+    CreateScreenRecord();
+    TQelDatabaseRoot::ResetList(*QelAnimation, 1);
+    QelAnimation->AnimationById(1)->Frames.SetCount(5);
+    EventWith(2, 6, 4, Script().End());
+    Enter(3, 3);
+    main.Start(2, Script().Line(11210, {1, 10005, 1, 0}).End().list);
+    main.Update();
+    EXPECT_EQ(QelgScreen->AnimationTarget, 2);
+    EXPECT_EQ(main.WaitCount, 9) << "10 frames, one counted down already";
+    main.Start(0, Script().Line(11210, {1, 10005, 0, 0}).End().list);
+    EXPECT_THROW(main.Update(), Exception);
+    FreeScreenRecord();
 }
 
 // ------------------------------------------------------------ the inn
