@@ -571,6 +571,12 @@ TEST_F(Equipment, CursedTwoHandedWeaponHoldsTheOtherHand)
     hero.Equip(0, kSword);
     EXPECT_EQ(Slots(), (std::vector<int>{0, kCursedAxe, 0, 0, 0}));
     EXPECT_EQ(party.ItemCount(kSword), 2);
+    // A cursed weapon for one hand leaves the other hand free.
+    hero.SetEquipmentRaw(1, 0);
+    HeroWorld::Item(kCursedAxe).TwoHanded = 0;
+    hero.Equip(0, kCursedAxe);
+    hero.Equip(1, kSword);
+    EXPECT_EQ(Slots(), (std::vector<int>{kCursedAxe, kSword, 0, 0, 0}));
 }
 
 TEST_F(Equipment, RawSettingKeepsTheTwoHandedRule)
@@ -785,6 +791,14 @@ TEST_F(Equipment, StepEffectsOfConditions)
         EXPECT_EQ(hero.Sp, c.sp) << c.steps;
         EXPECT_EQ(QelgScreen->GetFlashStrength() > 0, c.flash) << c.steps;
     }
+    // Modes other than 0 and 1 do nothing.
+    poison.HpEffectKind = 2;
+    calm.SpEffectKind = 2;
+    party.Steps = 12;
+    hero.ApplyStepConditionEffects();
+    EXPECT_EQ(hero.Hp, 30);
+    EXPECT_EQ(hero.Sp, 9);
+    poison.HpEffectKind = 0;
     hero.Hp = 5;
     party.Steps = 16;
     hero.ApplyStepConditionEffects();
