@@ -217,10 +217,10 @@ TEST_F(LiveEvents, ARandomWalkerTurnsBackWhenBlockedUntilItHasStoodLong)
     int kept = 0, turnedBack = 0;
     for (int i = 0; i < 200; ++i) {
         const uint8_t before = e.Direction;
-        e.StopCount = 5;
+        e.StopCount = 59;
         e.UpdatedThisFrame = false;
         e.Update();
-        if (e.Direction == before) ++turnedBack;
+        if (e.Direction == before && e.Facing == before) ++turnedBack;
     }
     EXPECT_EQ(turnedBack, 200) << "a blocked walker keeps its old direction";
     for (int i = 0; i < 200; ++i) {
@@ -232,6 +232,22 @@ TEST_F(LiveEvents, ARandomWalkerTurnsBackWhenBlockedUntilItHasStoodLong)
     }
     EXPECT_GT(kept, 20) << "after standing long it keeps the new direction";
     EXPECT_EQ(e.X, 1);
+}
+
+TEST_F(LiveEvents, ThePauseBeforeTheFirstMoveDependsOnTheMoveType)
+{
+    for (int type = 0; type <= 6; ++type) AddEvent(type + 1, type + 1, 1).MoveType = uint8_t(type);
+    for (TQelEventItem& e : file->MapEvents) e.Pages.FindById(1)->MoveFrequency = 4;  // wait 32
+    Enter(10, 10);
+    for (int type = 0; type <= 6; ++type) {
+        const int limit = Event(type + 1).WaitLimit;
+        if (type == 1) {
+            EXPECT_GE(limit, 3 * 32 / 5);
+            EXPECT_LE(limit, 6 * 32 / 5);
+        } else {
+            EXPECT_EQ(limit, type == 6 ? 16 : 32) << type;
+        }
+    }
 }
 
 TEST_F(LiveEvents, MoveTypesWalkTheirWay)

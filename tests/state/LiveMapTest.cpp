@@ -116,11 +116,12 @@ TEST_F(LiveMap, PassabilityFollowsTheUpperThenTheLowerTile)
         bool open;
     };
     for (Case c : {Case{1, 1, 0, false}, Case{1, 1, 3, true}, Case{1, 1, 4, true}, Case{2, 1, 0, true},
-                   Case{3, 1, 3, false}, Case{3, 1, 0, true}, Case{4, 1, 4, false}, Case{5, 1, 4, true}}) {
+                   Case{3, 1, 3, false}, Case{3, 1, 0, true}, Case{4, 1, 4, false}, Case{5, 1, 4, true}, Case{2, 1, 4, true}}) {
         EXPECT_EQ(map->IsPassable(c.x, c.y, 0, c.edge), c.open) << c.x << "," << c.y << " edge " << c.edge;
     }
     // The 0x20 fallback opens only some autotile shapes.
-    for (auto [tile, open] : {std::pair{4020, true}, std::pair{4019, false}, std::pair{4046, true}}) {
+    for (auto [tile, open] : {std::pair{4020, true}, std::pair{4019, false}, std::pair{4046, true},
+                              std::pair{4044, false}, std::pair{4045, true}, std::pair{4047, false}}) {
         const int chip = TQelChipSetItem::ChipIndexOf(tile);
         cs.LowerPassability[size_t(chip)] = 0x20;
         Lower(6, 1, tile);
@@ -230,6 +231,13 @@ TEST_F(LiveMap, ThePanoramaWrapsItsOffsetsAndFollowsAFixedMap)
     panorama->SetOffsetX(0);
     panorama->Update();
     EXPECT_EQ(panorama->OffsetX, 9);
+    // A map scrolling less than the image is wide shows only that much of it.
+    TQelMap& narrow = NewMap(25, 20);
+    narrow.PanoramaEnabled = true;
+    narrow.PanoramaName = "Sky";
+    Enter(24, 19);
+    EXPECT_EQ(map->ScrollX, 256 * 25 - 5120);
+    EXPECT_EQ(panorama->OffsetX / 32, 80);
     // Without a panorama the map shows none.
     NewMap(20, 15);
     Enter(1, 1);
