@@ -89,7 +89,10 @@ bool WindowVisible() { return MessageWindowInstance && MessageWindowInstance->Is
 int SceneId() { return QelgSystem ? QelgSystem->SceneId : 0; }
 
 // Frames of a duration in tenths of a second, kept in 32 bits.
-int32_t TenthsToFrames(int32_t tenths) { return int32_t(ClampLowWins<int64_t>(int64_t(tenths) * 6, INT32_MIN, INT32_MAX)); }
+int32_t TenthsToFrames(int32_t tenths)
+{
+    return int32_t(ClampLowWins<int64_t>(int64_t(tenths) * 6, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -982,40 +985,45 @@ void S::ForEachHero(const TQelEventScriptLine& l, F action)
     if (SceneId() == 0 && FieldScene) FieldScene->CheckPartyDefeated();
 }
 
+template <class G, class L>
+void S::ForEachHeroTwoWay(const TQelEventScriptLine& l, G first, L second)
+{
+    ForEachHero(l, [&](TQelgPlayerItem& h) {
+        if (l.Param(2) == 0) first(h);
+        else if (l.Param(2) == 1) second(h);
+    });
+}
+
 void S::ChangeExp(TQelgScriptData&, const TQelEventScriptLine& l)
 {
     const int32_t amount = ValueOf(l.Param(3), l.Param(4));
-    ForEachHero(l, [&](TQelgPlayerItem& h) {
-        if (l.Param(2) == 0) h.GainExp(amount, l.Param(5) != 0);
-        else if (l.Param(2) == 1) h.LoseExp(amount);
-    });
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.GainExp(amount, l.Param(5) != 0); },
+        [&](TQelgPlayerItem& h) { h.LoseExp(amount); });
 }
 
 void S::ChangeLevel(TQelgScriptData&, const TQelEventScriptLine& l)
 {
     const int32_t levels = ValueOf(l.Param(3), l.Param(4));
-    ForEachHero(l, [&](TQelgPlayerItem& h) {
-        if (l.Param(2) == 0) h.GainLevels(levels, l.Param(5) != 0);
-        else if (l.Param(2) == 1) h.LoseLevels(levels);
-    });
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.GainLevels(levels, l.Param(5) != 0); },
+        [&](TQelgPlayerItem& h) { h.LoseLevels(levels); });
 }
 
 void S::ChangeParameter(TQelgScriptData&, const TQelEventScriptLine& l)
 {
     const int32_t amount = ValueOf(l.Param(4), l.Param(5));
-    ForEachHero(l, [&](TQelgPlayerItem& h) {
-        if (l.Param(2) == 0) h.AddStatBonus(l.Param(3), amount);
-        else if (l.Param(2) == 1) h.SubtractStatBonus(l.Param(3), amount);
-    });
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.AddStatBonus(l.Param(3), amount); },
+        [&](TQelgPlayerItem& h) { h.SubtractStatBonus(l.Param(3), amount); });
 }
 
 void S::ChangeSkills(TQelgScriptData&, const TQelEventScriptLine& l)
 {
     const int32_t skill = ValueOf(l.Param(3), l.Param(4));
-    ForEachHero(l, [&](TQelgPlayerItem& h) {
-        if (l.Param(2) == 0) h.LearnSkill(skill);
-        else if (l.Param(2) == 1) h.ForgetSkill(skill);
-    });
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.LearnSkill(skill); },
+        [&](TQelgPlayerItem& h) { h.ForgetSkill(skill); });
 }
 
 void S::ChangeEquipment(TQelgScriptData&, const TQelEventScriptLine& l)
@@ -1045,27 +1053,24 @@ void S::ChangeEquipment(TQelgScriptData&, const TQelEventScriptLine& l)
 void S::ChangeHp(TQelgScriptData&, const TQelEventScriptLine& l)
 {
     const int32_t amount = ValueOf(l.Param(3), l.Param(4));
-    ForEachHero(l, [&](TQelgPlayerItem& h) {
-        if (l.Param(2) == 0) h.HealHp(amount);
-        else if (l.Param(2) == 1) h.ReduceHp(amount, l.Param(5) != 0);
-    });
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.HealHp(amount); },
+        [&](TQelgPlayerItem& h) { h.ReduceHp(amount, l.Param(5) != 0); });
 }
 
 void S::ChangeSp(TQelgScriptData&, const TQelEventScriptLine& l)
 {
     const int32_t amount = ValueOf(l.Param(3), l.Param(4));
-    ForEachHero(l, [&](TQelgPlayerItem& h) {
-        if (l.Param(2) == 0) h.GainSp(amount);
-        else if (l.Param(2) == 1) h.LoseSp(amount);
-    });
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.GainSp(amount); },
+        [&](TQelgPlayerItem& h) { h.LoseSp(amount); });
 }
 
 void S::ChangeCondition(TQelgScriptData&, const TQelEventScriptLine& l)
 {
-    ForEachHero(l, [&](TQelgPlayerItem& h) {
-        if (l.Param(2) == 0) h.AddCondition(l.Param(3));
-        else if (l.Param(2) == 1) h.RemoveCondition(l.Param(3));
-    });
+    ForEachHeroTwoWay(
+        l, [&](TQelgPlayerItem& h) { h.AddCondition(l.Param(3)); },
+        [&](TQelgPlayerItem& h) { h.RemoveCondition(l.Param(3)); });
 }
 
 void S::FullRecovery(TQelgScriptData&, const TQelEventScriptLine& l)

@@ -191,6 +191,10 @@ protected:
     // then the field's defeat check.
     template <class F>
     void ForEachHero(const TQelEventScriptLine& l, F action);
+    // The same for a two-way command: p2 0 the first action, 1 the second,
+    // any other value neither.
+    template <class G, class L>
+    void ForEachHeroTwoWay(const TQelEventScriptLine& l, G first, L second);
     void ChangeGold(TQelgScriptData& f, const TQelEventScriptLine& l);
     void ChangeItems(TQelgScriptData& f, const TQelEventScriptLine& l);
     void ChangeParty(TQelgScriptData& f, const TQelEventScriptLine& l);

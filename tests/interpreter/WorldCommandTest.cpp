@@ -143,6 +143,8 @@ TEST_F(WorldCommands, PerHeroCommandsPickThePartyOneHeroOrAHeroByVariable)
     EXPECT_EQ(Hero(2).Hp, 40);
     EXPECT_EQ(Hero(3).Hp, 1);
     EXPECT_EQ(std::count(recorder->Calls.begin(), recorder->Calls.end(), "CheckPartyDefeated"), 3);
+    Run(Script().Line(10460, {1, 1, 2, 0, 10, 1}).Line(10470, {1, 1, 5, 0, 10}).End());
+    EXPECT_EQ(Hero(1).Hp, 40) << "a p2 other than 0 and 1 does nothing";
 
     Run(Script().Line(10460, {1, 3, 1, 0, 100, 1}).End());
     EXPECT_EQ(Hero(3).Hp, 0) << "losing may kill";
