@@ -305,25 +305,30 @@ TEST_F(SaveGame, DamagedOrTruncatedFilesLeaveTheGameAsItWas)
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
+        bool badFraming;  // refused before anything is touched
     };
     std::vector<Case> cases;
     for (size_t n : {size_t(0), size_t(5), size_t(14), good.size() / 2, good.size() - 1})
-        cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(n))});
+        cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(n)), true});
     std::vector<uint8_t> header = good;
     header[11] = 'X';
-    cases.push_back({"wrong header string", header});
+    cases.push_back({"wrong header string", header, true});
     std::vector<uint8_t> longer = good;
     for (uint8_t b : {120, 50, 1, 2}) longer.push_back(b);
-    cases.push_back({"an entry longer than the file", longer});
+    cases.push_back({"an entry longer than the file", longer, true});
     for (int id : {108, 109, 111, 101, 104}) {
         std::vector<Entry> bad = entries;
         for (Entry& e : bad)
             if (e.id == id) e.body = {0xFF, 0xFF, 0xFF, 0x7F};  // a count far beyond the entry
-        cases.push_back({"an entry that cannot be read", JoinEntries(bad)});
+        cases.push_back({"an entry that cannot be read", JoinEntries(bad), false});
     }
     for (const Case& c : cases) {
         platform::writeFileAtomic(QelgSaveData->GetSlotFileName(6), c.bytes);
+        QelgSaveHeader->LeaderName = "untouched";
         EXPECT_FALSE(QelgSaveData->LoadSlot(6)) << c.what << " " << c.bytes.size();
+        if (c.badFraming) {
+            EXPECT_EQ(QelgSaveHeader->LeaderName, "untouched") << c.what << " " << c.bytes.size();
+        }
         EXPECT_EQ(Save(), running) << c.what << " " << c.bytes.size();
     }
     EXPECT_FALSE(QelgSaveData->LoadSlot(7)) << "no file";

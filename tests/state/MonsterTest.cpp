@@ -245,7 +245,7 @@ TEST_F(Troop, AutomaticPlacementCountsOnlyPresentMembersBeforeEach)
     AddMember(1, 0, 0, true);
     AddMember(1, 0, 0);
     Group().AutoPlace = 1;
-    battle.Formation = 1;
+    battle.Formation = 2;  // the alternative placement constants
     for (int c : {0, 2}) {
         battle.Condition = c;
         QelgMonster->SetupTroop(1);
@@ -253,8 +253,8 @@ TEST_F(Troop, AutomaticPlacementCountsOnlyPresentMembersBeforeEach)
         const int ks[] = {0, 1, 1}, ns[] = {2, 3, 2};
         for (int i = 0; i < 3; ++i) {
             const TQelgMonsterItem& m = *QelgMonster->MonsterAt(i);
-            EXPECT_EQ(m.ScreenX, QelBattle->MonsterPlaceX(c, 1, 20, ks[i], ns[i], 0)) << c << " " << i;
-            const int y = QelBattle->MonsterPlaceY(c, 1, ks[i], ns[i], 0) - 20;
+            EXPECT_EQ(m.ScreenX, QelBattle->MonsterPlaceX(c, 2, 20, ks[i], ns[i], 0)) << c << " " << i;
+            const int y = QelBattle->MonsterPlaceY(c, 2, ks[i], ns[i], 0) - 20;
             EXPECT_EQ(m.ScreenY, std::max(20, std::min(210, y))) << c << " " << i;
         }
     }
