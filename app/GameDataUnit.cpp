@@ -20,7 +20,9 @@
 #include "platform/Resources.h"
 #include "scenes/GameWindows.h"
 #include "scenes/QS_Battle.h"
+#include "scenes/QS_Field.h"
 #include "scenes/QS_GameOver.h"
+#include "scenes/QS_SaveFile.h"
 #include "interpreter/QGD_SaveData.h"
 #include "scenes/QS_Title.h"
 #include "state/QGD_System.h"
@@ -125,12 +127,12 @@ SceneEntry sceneEntry()
 // 5 save/load, 6 title, 7 game over, 8 debug. An empty entry is a scene not
 // built yet: its id runs nothing.
 const SceneEntry kSceneTable[SceneCount] = {
-    {},
+    sceneEntry<FieldScene>(),
     {},
     sceneEntry<BattleScene>(),
     {},
     {},
-    {},
+    sceneEntry<SaveFileScene>(),
     sceneEntry<TitleScene>(),
     sceneEntry<GameOverScene>(),
     {},
