@@ -14,6 +14,7 @@
 #include "app/GameDataUnit.h"
 #include "database/QD_Resource.h"
 #include "media/AudioSonovar.h"
+#include "media/Sonovar.h"
 #include "media/WavePlayer.h"
 #include "platform/Keys.h"
 #include "platform/Registry.h"
