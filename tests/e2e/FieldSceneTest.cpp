@@ -136,6 +136,9 @@ TEST_F(FieldScene_, AShakeOnASmallMapMovesTheTilesByItsPixelsAndLeavesOutsideBla
     placeParty(kMapHouse, house::kInnExitX, house::kExitY - 1, kGoUp);
     TQelChipSetGraphic* tiles = ChipSetGraphicOf(*QelMap);
     ASSERT_NE(tiles, nullptr);
+    // A panorama behind the map does not show outside it either.
+    QelgMap->SetPanoramaName(std::string(kPanoramaSky));
+    ASSERT_TRUE(QelgPanorama->Enabled);
     QelgMap->ScrollX = 0;
     QelgMap->ScrollY = 0;
     for (int shake : {0, 3, 7}) {
@@ -159,6 +162,23 @@ TEST_F(FieldScene_, AShakeOnASmallMapMovesTheTilesByItsPixelsAndLeavesOutsideBla
         EXPECT_EQ(same, 2 * 256) << shake;
     }
     QelgScreen->ShakeOffsetX = 0;
+}
+
+// ------------------------------------------------------------- messages
+
+TEST_F(FieldScene_, AMessageAfterAClosingOneOpensWithItsAnimationAgain)
+{
+    onTheField();
+    MessageWindowInstance->Open();
+    MessageWindowInstance->AddLine("Hello.");
+    ASSERT_TRUE(runUntil([] { return MessageWindowInstance->IsOpen(); }, 20));
+    MessageWindowInstance->AlreadyOpen = true;
+    run(1);
+    EXPECT_TRUE(MessageWindowInstance->AlreadyOpen) << "open: kept";
+    MessageWindowInstance->StartClosing();
+    run(1);
+    EXPECT_FALSE(MessageWindowInstance->AlreadyOpen) << "closing: cleared";
+    run(10);
 }
 
 // ---------------------------------------------------------------- timers

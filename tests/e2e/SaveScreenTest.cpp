@@ -170,7 +170,12 @@ TEST_F(SaveScreen, TheListScrollsAWholePanelOverEightFramesAndTheArrowsShowTheRe
     run(1);
     EXPECT_EQ(SaveFileScene->TopSlot, 2);
     EXPECT_EQ(SaveFileScene->ScrollOffset, 64);
-    run(10);
+    offsets.clear();
+    for (int i = 0; i < 9; ++i) {
+        run(1);
+        offsets.push_back(SaveFileScene->ScrollOffset);
+    }
+    EXPECT_EQ(offsets, (std::vector<int>{56, 48, 40, 32, 24, 16, 8, 0, 0}));
 
     // The arrows: up when slots lie above, down when below; blinking.
     auto arrowDrawn = [&](int y) {
