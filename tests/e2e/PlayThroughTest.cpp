@@ -269,6 +269,21 @@ TEST_F(PlayThrough, ThePriestAsksAChoiceAndANumberAndRewardsTheRightGuess)
     EXPECT_EQ(QelgPartyInfo->ItemCount(kItemEther), ethers + 1);
 }
 
+TEST_F(PlayThrough, TheChildTagsThePartyOnceAndThenLetsItWalkOn)
+{
+    newGamePastTheOpening();
+    TQelgEventItem* child = named("Child");
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(runUntil([] { return messageTyped(); }, 3000));
+    EXPECT_NE(MessageWindowInstance->Lines[0].find("Tag"), std::string::npos);
+    readAll();
+    EXPECT_TRUE(QelgSystem->GetSwitch(kSwChildTagged));
+    EXPECT_EQ(child->ActivePageId(), 2);
+    // No more tags: the party stands free.
+    run(600);
+    EXPECT_FALSE(MessageWindowInstance->IsVisible());
+}
+
 // ------------------------------------------------------------ door, inn
 
 TEST_F(PlayThrough, TheInnDoorFadesOutAndInOntoTheHouseMap)

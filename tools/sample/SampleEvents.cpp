@@ -430,7 +430,19 @@ void addTownEvents(TQelMap& map)
         p.MoveSpeed = 4;
         ScriptWriter w(p.Script);
         w.message({"Tag! You're it!"});
+        w.switches(kSwChildTagged, kSwChildTagged, 0);
         w.end();
+        // Once it has tagged the party it runs about and waits to be caught,
+        // so the party is free to walk on.
+        TQelEventPageItem& tagged = addPage(e, 2);
+        setLook(tagged, kCharSetTown, kTownWoman, 2, kMoveRandom, kTriggerKey, kLayerSame);
+        tagged.Condition.Flags = TQelEventCondition::cfSwitchA;
+        tagged.Condition.SwitchA = kSwChildTagged;
+        tagged.MoveFrequency = 6;
+        tagged.MoveSpeed = 4;
+        ScriptWriter t(tagged.Script);
+        t.message({"You caught me! Now you're it again."});
+        t.end();
     }
     {
         TQelEventItem& e = addEvent(map, "Shy farmer", kShyX, kShyY);
