@@ -49,6 +49,39 @@ void WriteDoubleLE(TWriteStream& s, double v)
 
 }  // namespace
 
+// --- TLoadBudget -----------------------------------------------------------
+
+namespace {
+thread_local TLoadBudget* gActiveBudget = nullptr;
+}
+
+TLoadBudget::TLoadBudget(size_t fileBytes)
+{
+    if (gActiveBudget) return;
+    const size_t most = (SIZE_MAX - kAllowance) / kBytesPerFileByte;
+    Left = std::min(fileBytes, most) * kBytesPerFileByte + kAllowance;
+    Counts = true;
+    gActiveBudget = this;
+}
+
+TLoadBudget::~TLoadBudget()
+{
+    if (Counts) gActiveBudget = nullptr;
+}
+
+void TLoadBudget::Charge(size_t bytes)
+{
+    TLoadBudget* b = gActiveBudget;
+    if (!b) return;
+    if (bytes > b->Left) RaiseReadError();
+    b->Left -= bytes;
+}
+
+void TLoadBudget::Refund(size_t bytes)
+{
+    if (TLoadBudget* b = gActiveBudget) b->Left += std::min(bytes, SIZE_MAX - b->Left);
+}
+
 // --- TCatalogBaseItem ------------------------------------------------------
 
 void TCatalogBaseItem::ReadChunks(TReadStream& s)
@@ -60,6 +93,7 @@ void TCatalogBaseItem::ReadChunks(TReadStream& s)
         size_t start = s.Position();
         size_t next = start + len;
         TCatalogVarData d;
+        d.ChunkLength = len;
         if (id <= static_cast<uint32_t>(INT32_MAX)) DescribeField(static_cast<int>(id), d, true);
         switch (d.Kind) {
         case vkInteger:
@@ -184,16 +218,21 @@ void TCatalogBaseItem::LoadFromStream(TReadStream& s)
 void TCatalogBaseItem::SaveToStream(TWriteStream& s)
 {
     BeforeSave();
+    UpdateChunks();
     WriteChunks(s);
 }
 
 void TCatalogBaseItem::Assign(TCatalogBaseItem& source)
 {
-    Reset();
+    // The source's chunks as they stand, not through its SaveToStream: a
+    // save may count itself or cut the record's sets. They are written
+    // before anything is reset, so a record assigned to itself keeps its
+    // content.
     TWriteStream w;
-    source.SaveToStream(w);
+    source.UpdateChunks();
+    source.WriteChunks(w);
     TReadStream r(w.Data());
-    LoadFromStream(r);
+    LoadFromStream(r);  // resets first
 }
 
 std::vector<uint8_t> TCatalogBaseItem::SaveToBytes()
@@ -218,6 +257,25 @@ size_t TCatalog::LowerBound(int id) const
     return static_cast<size_t>(it - Items.begin());
 }
 
+void TCatalog::Clear()
+{
+    TLoadBudget::Refund(Items.size() * ItemSize);
+    Items.clear();
+}
+
+void TCatalog::DeleteLast()
+{
+    if (Items.empty()) return;
+    TLoadBudget::Refund(ItemSize);
+    Items.pop_back();
+}
+
+std::unique_ptr<TCatalogItem> TCatalog::NewItem(int id)
+{
+    TLoadBudget::Charge(ItemSize);
+    return ItemClass(id);
+}
+
 TCatalogItem* TCatalog::FindById(int id) const
 {
     if (Items.empty()) return nullptr;
@@ -233,17 +291,17 @@ TCatalogItem* TCatalog::GetOrCreate(int id)
     if (!Items.empty() && Items.back()->Id >= id) {
         size_t k = LowerBound(id);
         if (Items[k]->Id == id) return Items[k].get();
-        auto it = Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(k), ItemClass(id));
+        auto it = Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(k), NewItem(id));
         return it->get();
     }
-    Items.push_back(ItemClass(id));
+    Items.push_back(NewItem(id));
     return Items.back().get();
 }
 
 TCatalogItem* TCatalog::Add()
 {
     int id = Items.empty() ? 1 : Items.back()->Id + 1;
-    Items.push_back(ItemClass(id));
+    Items.push_back(NewItem(id));
     return Items.back().get();
 }
 
@@ -251,6 +309,7 @@ void TCatalog::Delete(int id)
 {
     size_t k = LowerBound(id);
     if (k >= Items.size() || Items[k]->Id != id) return;
+    TLoadBudget::Refund(ItemSize);
     Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(k));
     for (size_t i = k; i < Items.size(); ++i) Items[i]->SetId(Items[i]->Id - 1);
 }
@@ -259,6 +318,16 @@ void TCatalog::SetCount(int n)
 {
     Clear();
     for (int id = 1; id <= n; ++id) GetOrCreate(id);
+}
+
+void TCatalog::ResetToCount(int n)
+{
+    const bool same = Count() == n && (n == 0 || (Items.front()->Id == 1 && Items.back()->Id == n));
+    if (!same) {
+        SetCount(n);
+        return;
+    }
+    for (const auto& item : Items) item->Reset();
 }
 
 void TCatalog::ReadItem(int index, TReadStream& s)
@@ -282,50 +351,56 @@ void TCatalog::LoadFromStream(TReadStream& s)
 {
     Clear();
     try {
+        TLoadBudget budget(s.Remaining());
         uint32_t count = ReadLength(s);
-        // Every item takes at least two bytes (its id and the closing 00).
-        Items.reserve(std::min<size_t>(count, s.Remaining() / 2));
-        // Files list their items in ascending id order; anything else is
-        // loaded in file order and sorted once at the end, so a repeated id
-        // still reloads its item and no order of ids costs quadratic time.
-        bool sorted = true;
-        std::unordered_map<int32_t, TCatalogItem*> byId;
-        for (uint32_t i = 0; i < count; ++i) {
-            int32_t id = ReadVarInt(s);
-            TCatalogItem* item = nullptr;
-            if (sorted) {
-                if (Items.empty() || id > Items.back()->Id) {
-                    Items.push_back(ItemClass(id));
-                    item = Items.back().get();
-                } else {
-                    size_t k = LowerBound(id);
-                    if (Items[k]->Id == id) {
-                        item = Items[k].get();
-                    } else {
-                        sorted = false;
-                        for (const auto& it : Items) byId.emplace(it->Id, it.get());
-                    }
-                }
-            }
-            if (!item) {
-                auto [pos, fresh] = byId.emplace(id, nullptr);
-                if (fresh) {
-                    Items.push_back(ItemClass(id));
-                    pos->second = Items.back().get();
-                }
-                item = pos->second;
-            }
-            item->LoadFromStream(s);
-        }
-        if (!sorted)
-            std::stable_sort(Items.begin(), Items.end(),
-                             [](const std::unique_ptr<TCatalogItem>& a, const std::unique_ptr<TCatalogItem>& b) {
-                                 return a->Id < b->Id;
-                             });
+        ReadItems(s, count);
     } catch (...) {
         Clear();
         throw;
     }
+}
+
+void TCatalog::ReadItems(TReadStream& s, uint32_t count)
+{
+    // Every item takes at least two bytes (its id and the closing 00).
+    Items.reserve(Items.size() + std::min<size_t>(count, s.Remaining() / 2));
+    // Files list their items in ascending id order; anything else is loaded
+    // in file order and sorted once at the end, so a repeated id still
+    // reloads its item.
+    bool sorted = true;
+    std::unordered_map<int32_t, TCatalogItem*> byId;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t id = ReadVarInt(s);
+        TCatalogItem* item = nullptr;
+        if (sorted) {
+            if (Items.empty() || id > Items.back()->Id) {
+                Items.push_back(NewItem(id));
+                item = Items.back().get();
+            } else {
+                size_t k = LowerBound(id);
+                if (Items[k]->Id == id) {
+                    item = Items[k].get();
+                } else {
+                    sorted = false;
+                    for (const auto& it : Items) byId.emplace(it->Id, it.get());
+                }
+            }
+        }
+        if (!item) {
+            auto [pos, fresh] = byId.emplace(id, nullptr);
+            if (fresh) {
+                Items.push_back(NewItem(id));
+                pos->second = Items.back().get();
+            }
+            item = pos->second;
+        }
+        item->LoadFromStream(s);
+    }
+    if (!sorted)
+        std::stable_sort(Items.begin(), Items.end(),
+                         [](const std::unique_ptr<TCatalogItem>& a, const std::unique_ptr<TCatalogItem>& b) {
+                             return a->Id < b->Id;
+                         });
 }
 
 void TCatalog::SaveToStream(TWriteStream& s)
@@ -348,4 +423,45 @@ void TCatalog::LoadFromBytes(const std::vector<uint8_t>& bytes)
 {
     TReadStream r(bytes);
     LoadFromStream(r);
+}
+
+// --- Id sets ---------------------------------------------------------------
+
+int IdSetEntry(int32_t count, const std::vector<uint8_t>& bytes, int id, int beyond, int outside)
+{
+    if (id < 1 || id > count) return outside;
+    size_t index = static_cast<size_t>(id - 1);
+    return index < bytes.size() ? bytes[index] : beyond;
+}
+
+void IdSetPut(int32_t& count, std::vector<uint8_t>& bytes, int id, uint8_t value, uint8_t fill)
+{
+    if (id < 1) return;
+    if (count < 0) count = 0;
+    IdSetPad(count, bytes, fill);
+    if (id > count) {
+        count = id;
+        bytes.resize(static_cast<size_t>(id), fill);
+    }
+    bytes[static_cast<size_t>(id - 1)] = value;
+}
+
+void IdSetTrim(int32_t& count, std::vector<uint8_t>& bytes, uint8_t neutral, int limit)
+{
+    size_t entries = count > 0 ? std::min(static_cast<size_t>(count), bytes.size()) : 0;
+    size_t n = 0;
+    for (size_t i = entries; i > 0; --i) {
+        if (bytes[i - 1] != neutral) {
+            n = i;
+            break;
+        }
+    }
+    n = std::min(n, static_cast<size_t>(std::max(limit, 0)));
+    bytes.resize(n, neutral);
+    count = static_cast<int32_t>(n);
+}
+
+void IdSetPad(int32_t count, std::vector<uint8_t>& bytes, uint8_t fill)
+{
+    bytes.resize(static_cast<size_t>(std::max(count, 0)), fill);
 }

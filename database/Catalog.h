@@ -46,12 +46,15 @@
 // Rules: the constructor of the concrete class calls Reset() (a class meant
 // to be derived from leaves that to its subclasses; a subclass's Reset calls
 // its parent's first). Override AfterLoad() to rebuild derived state from the
-// loaded chunks (a parsed script) and BeforeSave() to bring the chunks up to
-// date before writing (re-encode it). Members that are not chunks end at
-// their reset values after Assign. A record carrying an event script derives
-// from TQelBaseEventPageItem (QD_Event.h) and describes its two script chunks
-// with `if (DescribeScript(id, 51, d, reading)) return;`. Typed lookups that
-// raise a "does not exist" message use RequireItem (end of this file).
+// loaded chunks (a parsed script), UpdateChunks() to bring the chunks up to
+// date with that state before any write (re-encode it; save and Assign both
+// call it, so it must not change what the record means) and BeforeSave() for
+// what only a save does to the record (cutting its id sets). Members that are
+// not chunks end at their reset values after Assign. A record carrying an
+// event script derives from TQelBaseEventPageItem (QD_Event.h) and describes
+// its two script chunks with `if (DescribeScript(id, 51, d, reading))
+// return;`. Typed lookups that raise a "does not exist" message use
+// RequireItem (end of this file).
 // Lists load through GetOrCreate semantics: items stay sorted by id and a
 // repeated id reloads the same item; every length and count is checked
 // against the bytes that remain, and nested objects read only inside their
@@ -67,6 +70,37 @@
 
 class TCatalog;
 class TCatalogBaseItem;
+
+// The memory a load may give the records it creates. A record's encoding
+// can be a single byte while the record itself takes hundreds (or builds
+// dozens of children in its reset), so while a budget is active every record
+// a list creates is charged its size and every record a list frees is given
+// back; a file whose records would hold more than kBytesPerFileByte times
+// the file's own bytes, plus a fixed allowance, is damaged: the read error.
+// Files the editor writes stay far below that. The first budget made on a
+// thread is the one that counts (the whole file); budgets made inside it
+// change nothing. A list loaded with no budget active makes one for its own
+// bytes.
+class TLoadBudget {
+public:
+    static constexpr size_t kBytesPerFileByte = 64;
+    static constexpr size_t kAllowance = size_t(4) << 20;
+
+    explicit TLoadBudget(size_t fileBytes);
+    ~TLoadBudget();
+    TLoadBudget(const TLoadBudget&) = delete;
+    TLoadBudget& operator=(const TLoadBudget&) = delete;
+
+    // Takes `bytes` from the active budget, raising the read error when it
+    // cannot pay them; nothing while no budget is active.
+    static void Charge(size_t bytes);
+    // Gives freed bytes back to the active budget.
+    static void Refund(size_t bytes);
+
+private:
+    size_t Left = 0;
+    bool Counts = false;
+};
 
 enum TCatalogVarKind : uint8_t {
     vkInteger = 0,
@@ -94,6 +128,8 @@ public:
     double DoubleDefault = 0;
     bool OmitEmpty = false;
     TIntWidth IntWidth = iwInt32;
+    // While reading: the payload length of the chunk being described.
+    uint32_t ChunkLength = 0;
 
     void SetInteger(int32_t& field, int32_t def) { SetInt(&field, def, iwInt32); }
     void SetInteger(int16_t& field, int32_t def) { SetInt(&field, def, iwInt16); }
@@ -172,8 +208,9 @@ public:
     virtual void DescribeField(int id, TCatalogVarData& d, bool reading) = 0;
     // Every field to its reset value.
     virtual void Reset() {}
-    // Reset, then the described chunks of `source` copied through a save and
-    // a load.
+    // Reset, then the described chunks of `source` copied through a write
+    // and a load. The source is left as it is (no save hooks run on it);
+    // assigning a record to itself keeps it.
     virtual void Assign(TCatalogBaseItem& source);
     // Reset, then the chunks up to the closing 00 (or the stream's end of
     // data, which is the read error).
@@ -188,11 +225,14 @@ public:
 protected:
     // After the chunks of a load are read (derived state from the chunks).
     virtual void AfterLoad() {}
-    // Before the chunks are written (bring the chunks up to date).
+    // Before a save writes the chunks (what only a save does).
     virtual void BeforeSave() {}
+    // Before the chunks are written by a save or copied by Assign: the chunk
+    // fields brought up to date with what they encode, meaning unchanged.
+    virtual void UpdateChunks() {}
     // The chunk loop of LoadFromStream, without Reset and AfterLoad.
     void ReadChunks(TReadStream& s);
-    // The chunk loop of SaveToStream, without BeforeSave.
+    // The chunk loop of SaveToStream, without BeforeSave and UpdateChunks.
     void WriteChunks(TWriteStream& s);
 };
 
@@ -211,13 +251,17 @@ class TCatalog {
 public:
     using TItemFactory = std::unique_ptr<TCatalogItem> (*)(int id);
 
-    explicit TCatalog(TItemFactory factory) : ItemClass(factory) {}
+    // `itemSize`: what one item takes, charged to the load budget.
+    explicit TCatalog(TItemFactory factory, size_t itemSize = sizeof(TCatalogItem))
+        : ItemClass(factory), ItemSize(itemSize)
+    {
+    }
     TCatalog(const TCatalog&) = delete;
     TCatalog& operator=(const TCatalog&) = delete;
-    virtual ~TCatalog() = default;
+    virtual ~TCatalog() { Clear(); }
 
     int Count() const { return static_cast<int>(Items.size()); }
-    void Clear() { Items.clear(); }
+    void Clear();
     // nullptr when the index is negative or not below the count.
     TCatalogItem* ItemAt(int index) const
     {
@@ -231,6 +275,11 @@ public:
     void Delete(int id);
     // Clear, then items 1..n.
     void SetCount(int n);
+    // The same for an item class whose constructor only stores the id and
+    // calls Reset: a list already holding exactly the ids 1..n resets its
+    // items in place instead of making them again (a record that resets
+    // dozens of children at every load).
+    void ResetToCount(int n);
 
     virtual void ReadItem(int index, TReadStream& s);
     virtual void WriteItem(int index, TWriteStream& s);
@@ -248,7 +297,18 @@ public:
 protected:
     std::vector<std::unique_ptr<TCatalogItem>> Items;
 
+    // `count` (id, record) pairs into the list as it stands: an id already
+    // there reloads its item, a new id gets a new item, and the list ends
+    // sorted by id (sorted once at the end when the file's ids are not
+    // ascending, so no order of ids costs quadratic time).
+    void ReadItems(TReadStream& s, uint32_t count);
+    // Frees the last item.
+    void DeleteLast();
+
 private:
+    size_t ItemSize;
+    // A new item of ItemClass, charged to the load budget.
+    std::unique_ptr<TCatalogItem> NewItem(int id);
     size_t LowerBound(int id) const;
 };
 
@@ -256,7 +316,10 @@ private:
 template <class T>
 class TCatalogOf : public TCatalog {
 public:
-    TCatalogOf() : TCatalog([](int id) -> std::unique_ptr<TCatalogItem> { return std::make_unique<T>(id); }) {}
+    TCatalogOf()
+        : TCatalog([](int id) -> std::unique_ptr<TCatalogItem> { return std::make_unique<T>(id); }, sizeof(T))
+    {
+    }
 
     T* ItemAt(int index) const { return static_cast<T*>(TCatalog::ItemAt(index)); }
     T* FindById(int id) const { return static_cast<T*>(TCatalog::FindById(id)); }
@@ -285,6 +348,28 @@ public:
 
 // The highest chunk id a record save considers.
 inline constexpr int MaxChunkId = 999;
+
+// --- Id sets ---------------------------------------------------------------
+//
+// Many records carry a set of ids (which heroes may use an item, a rank per
+// condition) as a count chunk and a byte-array chunk, byte id - 1 belonging
+// to id. The two chunks are read independently, so the stored bytes may be
+// shorter than the count; an id inside the count but past the stored bytes
+// reads as the set's neutral value and never past the block.
+
+// The entry of `id` in a set of `count` entries stored in `bytes`: the byte
+// for 1 <= id <= count when it is stored, `beyond` when it lies past the
+// stored bytes, `outside` for any other id.
+int IdSetEntry(int32_t count, const std::vector<uint8_t>& bytes, int id, int beyond, int outside);
+// Stores `value` for `id` (ignored below 1), lengthening the set to `id`
+// entries when needed; new entries get `fill`.
+void IdSetPut(int32_t& count, std::vector<uint8_t>& bytes, int id, uint8_t value, uint8_t fill);
+// Cuts the set to its last entry that differs from `neutral`, never longer
+// than `limit` entries (the size of the table the ids belong to).
+void IdSetTrim(int32_t& count, std::vector<uint8_t>& bytes, uint8_t neutral, int limit);
+// Brings the stored bytes to exactly `count` entries, the added ones
+// `fill`, so that what is written means what was read.
+void IdSetPad(int32_t count, std::vector<uint8_t>& bytes, uint8_t fill);
 
 // The typed lookups of the tables: the item (never nullptr), or the table's
 // "does not exist" message raised as an Exception when the lookup gave

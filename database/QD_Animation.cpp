@@ -94,7 +94,7 @@ void TQelAnimationItem::Reset()
     Timings.Clear();
     Scope = 0;
     Anchor = 2;
-    Frames.SetCount(20);
+    Frames.ResetToCount(20);
     Parsed = false;
 }
 
@@ -137,12 +137,10 @@ TQelAnimationItem* TQelAnimation::AnimationById(int id) const
 void TQelAnimation::LoadFromStream(TReadStream& s)
 {
     try {
+        TLoadBudget budget(s.Remaining());
         uint32_t count = ReadLength(s);
-        while (Items.size() > count) Items.pop_back();
-        for (uint32_t i = 0; i < count; ++i) {
-            int32_t id = ReadVarInt(s);
-            GetOrCreate(id)->LoadFromStream(s);
-        }
+        while (Items.size() > count) DeleteLast();
+        ReadItems(s, count);
     } catch (...) {
         Clear();
         throw;
@@ -160,8 +158,8 @@ void TQelAnimationFlashTables::Build(const TQelAnimationItem* animation, bool ig
     if (!animation || ignoreTimings) return;
     for (const TQelAnimationTimingItem& t : animation->Timings) {
         const int64_t f = t.Frame;
-        if (f <= 0) continue;
-        for (int64_t j = f - 1; j <= f + 4 && j < static_cast<int64_t>(size); ++j) {
+        // Frames F - 1 .. F + 4, those before the table's start dropped.
+        for (int64_t j = std::max<int64_t>(f - 1, 0); j <= f + 4 && j < static_cast<int64_t>(size); ++j) {
             const size_t k = static_cast<size_t>(j);
             const int64_t strength = std::min<int64_t>(31, int64_t{t.FlashStrength} * (f - j + 6) / 6);
             const TQelFlash flash{t.FlashRed, t.FlashGreen, t.FlashBlue, static_cast<int>(strength)};

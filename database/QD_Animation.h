@@ -122,8 +122,8 @@ struct TQelFlash {
 // Per-frame target flash, screen flash and shake of an animation, built
 // from its timings. Each timing at frame F (from 1) with strength S covers
 // the frame indexes F - 1 .. F + 4 with strengths min(31, S x (F - j + 6)
-// div 6); a later timing overwrites an earlier one. A timing at frame 0 or
-// less writes nothing.
+// div 6); a later timing overwrites an earlier one. Frame indexes below 0
+// are dropped, so a timing at frame 0 still covers indexes 0 .. 4.
 class TQelAnimationFlashTables {
 public:
     // Tables of frame count + 10 entries (10 without an animation), zero,

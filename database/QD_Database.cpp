@@ -144,6 +144,7 @@ void TQelDatabaseRoot::LoadFromFile(const std::string& path)
 
 void TQelDatabaseRoot::LoadFromStream(TReadStream& s)
 {
+    TLoadBudget budget(s.Remaining());
     std::string header = ReadString(s);
     if (header != QelDatabaseHeader) throw EReadError("Invalid database file");
     while (!s.AtEnd()) {

@@ -87,7 +87,7 @@ protected:
     // bytes); false for any other id.
     bool DescribeScript(int id, int sizeChunk, TCatalogVarData& d, bool reading);
     void AfterLoad() override { ParseScript(); }
-    void BeforeSave() override { EncodeScript(); }
+    void UpdateChunks() override { EncodeScript(); }
 };
 
 class TQelMoveRouteItem {
@@ -134,7 +134,7 @@ public:
 
 protected:
     void AfterLoad() override { ParseCommands(); }
-    void BeforeSave() override { EncodeCommands(); }
+    void UpdateChunks() override { EncodeCommands(); }
 };
 
 // The condition of a map event page: every condition whose bit is set in

@@ -1,8 +1,9 @@
 #pragma once
 // Map files and their tile layers: the in-memory form of "Map%.4d.qmu"
 // (size, tileset, loop mode, panorama, random-dungeon settings, two layers of
-// 16-bit tile ids and the map's events), the autotile shaping of a layer and
-// the random-dungeon generator that rebuilds a layer on every visit.
+// 16-bit tile ids and the map's events) and the autotile shaping of a layer;
+// the random-dungeon generator that rebuilds a layer on every visit is the
+// unit QD_Dungeon.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "database/Catalog.h"
+#include "database/QD_Dungeon.h"
 #include "database/QD_Event.h"
 
 // ---------------------------------------------------------------------------
@@ -69,27 +71,6 @@ class TQelEvent;
 class TQelMapTreeList;
 class TQelMapStartPosition;
 
-// A point the dungeon's passages must join (an event, the party, a vehicle).
-struct TQelDungeonPoint {
-    int X = 0;
-    int Y = 0;
-    bool operator==(const TQelDungeonPoint&) const = default;
-};
-
-// The map's random-dungeon settings, as the generator reads them.
-struct TQelDungeonSettings {
-    int MapId = 0;
-    int PassageWidth = 0;  // 0: passages one cell wide; 1 or more: two
-    int RoomWidth = 4;
-    int RoomHeight = 2;
-    bool SolidBorder = true;
-    bool TallWalls = true;
-    bool FloorVariant1 = true;
-    bool FloorVariant2 = true;
-    bool Object2 = true;
-    bool Object3 = true;
-};
-
 // One layer of tile ids of a map, row by row from the top-left.
 class TQelMapLayer {
 public:
@@ -122,6 +103,7 @@ public:
     void ShapeAutoTileWrapped(int x, int y, int mask, int tile);
     void ShapeAutoTile(int x, int y, int mask, int tile);
 
+    // The random-dungeon generator (QD_Dungeon.cpp).
     // Rebuilds the layer as a random dungeon (upper: objects of tiles 6..17;
     // lower: ground, floor and walls of tiles 0..5) from the map's settings,
     // joining the events, the party (when partyX >= 0) and the vehicles that
@@ -134,62 +116,6 @@ public:
                              const std::vector<TQelDungeonPoint>& eventPoints,
                              const std::array<std::optional<TQelDungeonPoint>, 3>& vehicleStarts,
                              std::array<uint16_t, 18> tiles);
-};
-
-inline constexpr uint16_t kDungeonPathEmpty = 0x7fff;
-
-// The work grids of one generator call and the carving operations on them
-// (GenerateDungeonFrom makes one per call).
-class TQelDungeonWork {
-public:
-    TQelDungeonWork(TQelMapLayer& layer, const TQelDungeonSettings& settings, const std::array<uint16_t, 18>& tiles);
-
-    const int Width, Height;
-    // 0 no floor, else the tile the cell receives.
-    std::vector<uint16_t> FloorGrid;
-    // kDungeonPathEmpty or the value of the passage (linked rooms only).
-    std::vector<uint16_t> PathGrid;
-    std::vector<TQelDungeonPoint> Points;
-
-    bool Inside(int x, int y) const { return x >= 0 && x < Width && y >= 0 && y < Height; }
-    uint16_t FloorAt(int x, int y) const { return Inside(x, y) ? FloorGrid[Index(x, y)] : 0; }
-    uint16_t PathAt(int x, int y) const { return Inside(x, y) ? PathGrid[Index(x, y)] : kDungeonPathEmpty; }
-    void SetCellInside(int x, int y, uint16_t v)
-    {
-        if (Inside(x, y)) FloorGrid[Index(x, y)] = v;
-    }
-    void SetPathInside(int x, int y, uint16_t v)
-    {
-        if (Inside(x, y)) PathGrid[Index(x, y)] = v;
-    }
-
-    void BuildUpper(int style, int r0);
-    void BuildLower(int style, int r0);
-
-    // Passages through the points in order (floor tile 3, no look at what is there).
-    void CarvePassages();
-    TQelDungeonPoint CarveWaypointCorridor(TQelDungeonPoint from, TQelDungeonPoint to);
-    TQelDungeonPoint CarveCornerCorridor(TQelDungeonPoint from, TQelDungeonPoint to);
-    void CarveLinkedPath(TQelDungeonPoint from, TQelDungeonPoint to, uint16_t value);
-    void StampRoom(int x, int y, uint16_t value);
-    // direction 0 up, 1 right, 2 down, 3 left; rows step 4, columns vstep.
-    void RandomWalk(int x, int y, int direction, int vstep);
-    // From `from` (included) toward `to` (excluded); true when a cell that is
-    // not 0 (or the grid's edge) stopped the line.
-    bool DrawRowUntilBlocked(int y, int from, int to);
-    bool DrawColumnUntilBlocked(int x, int from, int to);
-
-private:
-    size_t Index(int x, int y) const { return static_cast<size_t>(y) * Width + x; }
-    uint16_t tile(int i) const { return tiles_[i]; }
-    void floorRow(int y, int x0, int x1, uint16_t v);
-    void floorColumn(int x, int y0, int y1, uint16_t v);
-    void shapeCell(int x, int y, uint16_t pen);
-    bool drawLineUntilBlocked(int x, int y, int dx, int dy, int steps);
-
-    TQelMapLayer& layer_;
-    const TQelDungeonSettings& s_;
-    const std::array<uint16_t, 18>& tiles_;
 };
 
 // The drawing objects of the current map live in the graphics layer; the

@@ -5,46 +5,7 @@
 #include "database/QD_Database.h"
 #include "platform/Random.h"
 
-// --- Id sets ---------------------------------------------------------------
-
-int IdSetEntry(int32_t count, const std::vector<uint8_t>& bytes, int id, int beyond, int outside)
-{
-    if (id < 1 || id > count) return outside;
-    size_t index = static_cast<size_t>(id - 1);
-    return index < bytes.size() ? bytes[index] : beyond;
-}
-
-void IdSetPut(int32_t& count, std::vector<uint8_t>& bytes, int id, uint8_t value, uint8_t fill)
-{
-    if (id < 1) return;
-    if (count < 0) count = 0;
-    IdSetPad(count, bytes, fill);
-    if (id > count) {
-        count = id;
-        bytes.resize(static_cast<size_t>(id), fill);
-    }
-    bytes[static_cast<size_t>(id - 1)] = value;
-}
-
-void IdSetTrim(int32_t& count, std::vector<uint8_t>& bytes, uint8_t neutral, int limit)
-{
-    size_t entries = count > 0 ? std::min(static_cast<size_t>(count), bytes.size()) : 0;
-    size_t n = 0;
-    for (size_t i = entries; i > 0; --i) {
-        if (bytes[i - 1] != neutral) {
-            n = i;
-            break;
-        }
-    }
-    n = std::min(n, static_cast<size_t>(std::max(limit, 0)));
-    bytes.resize(n, neutral);
-    count = static_cast<int32_t>(n);
-}
-
-void IdSetPad(int32_t count, std::vector<uint8_t>& bytes, uint8_t fill)
-{
-    bytes.resize(static_cast<size_t>(std::max(count, 0)), fill);
-}
+// --- Id set sizes ----------------------------------------------------------
 
 int ConditionTableSize()
 {
@@ -191,7 +152,7 @@ void TQelMonGroupItem::DescribeField(int id, TCatalogVarData& d, bool reading)
     }
 }
 
-void TQelMonGroupItem::BeforeSave()
+void TQelMonGroupItem::UpdateChunks()
 {
     // Terrain past the stored bytes counts as allowed: write it so.
     IdSetPad(TerrainCount, TerrainSet, 1);

@@ -2,11 +2,8 @@
 // Monster groups (QelMonGroup, database entry 15), terrain (QelGround, 16),
 // attributes (QelAttrib, 17) and conditions (QelStatus, 18).
 //
-// Also the id sets that many records carry: a count chunk and a byte-array
-// chunk, byte id - 1 belonging to id. The two chunks are read independently,
-// so the stored bytes may be shorter than the count; an id inside the count
-// but past the stored bytes reads as the set's neutral value and never past
-// the block.
+// Also the table sizes that the id sets of many records (Catalog.h) are cut
+// to before a save.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,21 +13,7 @@
 #include "database/QD_Event.h"
 #include "database/QD_System.h"
 
-// --- Id sets ---------------------------------------------------------------
-
-// The entry of `id` in a set of `count` entries stored in `bytes`: the byte
-// for 1 <= id <= count when it is stored, `beyond` when it lies past the
-// stored bytes, `outside` for any other id.
-int IdSetEntry(int32_t count, const std::vector<uint8_t>& bytes, int id, int beyond, int outside);
-// Stores `value` for `id` (ignored below 1), lengthening the set to `id`
-// entries when needed; new entries get `fill`.
-void IdSetPut(int32_t& count, std::vector<uint8_t>& bytes, int id, uint8_t value, uint8_t fill);
-// Cuts the set to its last entry that differs from `neutral`, never longer
-// than `limit` entries (the size of the table the ids belong to).
-void IdSetTrim(int32_t& count, std::vector<uint8_t>& bytes, uint8_t neutral, int limit);
-// Brings the stored bytes to exactly `count` entries, the added ones
-// `fill`, so that what is written means what was read.
-void IdSetPad(int32_t count, std::vector<uint8_t>& bytes, uint8_t fill);
+// --- Id set sizes ----------------------------------------------------------
 
 // The sizes the set trimming before a save cuts to: the numbers of records
 // of the condition table (QelStatus) and the attribute table (QelAttrib);
@@ -147,7 +130,9 @@ public:
     void DescribeField(int id, TCatalogVarData& d, bool reading) override;
 
 protected:
-    void BeforeSave() override;
+    // Pads the terrain set to its count (terrain past the stored bytes is
+    // allowed, and written so).
+    void UpdateChunks() override;
 };
 
 class TQelMonGroup : public TCatalogOf<TQelMonGroupItem> {

@@ -65,9 +65,9 @@ void TQelAnimation2Item::Reset()
 {
     Name.clear();
     FrameTime = 20;
-    Poses.SetCount(kPoseCount);
+    Poses.ResetToCount(kPoseCount);
     for (int i = 0; i < 12; ++i) Poses.ItemAt(i)->Name = BattlePoseNames[i];
-    Weapons.SetCount(kWeaponCount);
+    Weapons.ResetToCount(kWeaponCount);
 }
 
 void TQelAnimation2Item::DescribeField(int id, TCatalogVarData& d, bool)

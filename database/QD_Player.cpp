@@ -26,7 +26,8 @@ void TQelPlayerItem::DropOffHandForTwoHanded()
         const TQelItemItem* item = QelItem && itemId > 0 ? QelItem->FindById(itemId) : nullptr;
         return item && item->IsTwoHanded();
     };
-    if (twoHanded(InitialEquipmentAt(0)) || twoHanded(InitialEquipmentAt(1))) SetInitialEquipmentAt(1, 0);
+    const int weapon = InitialEquipmentAt(0), second = InitialEquipmentAt(1);
+    if (weapon != 0 && second != 0 && (twoHanded(weapon) || twoHanded(second))) SetInitialEquipmentAt(1, 0);
 }
 
 void TQelPlayerItem::Reset()

@@ -59,9 +59,9 @@ public:
     int InitialEquipmentAt(int slot) const;
     // Stores it for slots 0..4, ignores other slots.
     void SetInitialEquipmentAt(int slot, int itemId);
-    // When either initial hand item is a two-handed weapon (looked up in
-    // QelItem; missing items are not), slot 1 is emptied in memory. The
-    // run-time hero does this when it is reset.
+    // When both initial hand slots hold an item and either is a two-handed
+    // weapon (looked up in QelItem; missing items are not), slot 1 is
+    // emptied in memory. The run-time hero does this when it is reset.
     void DropOffHandForTwoHanded();
     int BattleCommandAt(int slot) const { return CommandSlots.BattleCommandAt(slot); }
 

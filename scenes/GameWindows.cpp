@@ -73,6 +73,15 @@ std::string Printf(const char* format, int value)
 
 bool IsLeadByte(char c) { return platform::isCp932LeadByte(static_cast<unsigned char>(c)); }
 
+// The place of the item and skill lists in battle: under the battle field's
+// middle in layout 2, else at the bottom; lower and smaller with small windows.
+void PlaceBattleList(TQelWindow& list)
+{
+    const int y = QelBattle && QelBattle->BattleLayout == 2 ? 64 : 160;
+    if (SmallBattleLayout()) list.Setup(0, y + 12, 320, 68, false);
+    else list.Setup(0, y, 320, 80, false);
+}
+
 }  // namespace
 
 TQelWindow::TQelWindow() = default;
@@ -177,6 +186,7 @@ void TQelWindow::SetupAndRefresh(int x, int y, int width, int height, bool anima
 
 void TQelWindow::Refresh()
 {
+    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     CopyPixels(ComposedSheet, SkinSheet);
     ContentsSheet.Clear();
     ContentsSheet.Transparent = true;
@@ -211,6 +221,7 @@ void TQelWindow::DrawText(int x, int y, const std::string& text, int color, bool
 
 void TQelWindow::ScrollDown()
 {
+    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     for (int k = 0; k < Columns; ++k) {
         const int a = (TopRow + VisibleRows) * Columns + k;
         const TRect r = GetContentsRect(a);
@@ -223,6 +234,7 @@ void TQelWindow::ScrollDown()
 
 void TQelWindow::ScrollUp()
 {
+    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     for (int k = 0; k < Columns; ++k) {
         const int a = (TopRow - 1) * Columns + k;
         const TRect r = GetContentsRect(a);
@@ -251,6 +263,7 @@ void TQelWindow::ComposeContents()
 
 void TQelWindow::MoveCursor()
 {
+    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     const uint32_t keys = MultiInputInstance ? MultiInputInstance->Repeated : 0;
     const bool down = keys & IB_DOWN, up = keys & IB_UP, right = keys & IB_RIGHT, left = keys & IB_LEFT;
     if (Columns == 1) {
@@ -277,6 +290,7 @@ void TQelWindow::MoveCursor()
 
 void TQelWindow::SetCursor(int index)
 {
+    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     RedrawItem(Cursor, false);
     Cursor = index >= ItemCount ? ItemCount - 1 : index;
     // An empty list or a negative index leaves the cursor on the first cell.
@@ -287,6 +301,7 @@ void TQelWindow::SetCursor(int index)
 
 void TQelWindow::SetTopRow(int row)
 {
+    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     TopRow = row;
     Refresh();
 }
@@ -462,9 +477,7 @@ void TQelItemWindow::Setup(int actor)
     if (CurrentScene() == SceneMenu) {
         Setup(0, 32, 320, 208, false);
     } else {
-        const int y = QelBattle && QelBattle->BattleLayout == 2 ? 64 : 160;
-        if (SmallBattleLayout()) Setup(0, y + 12, 320, 68, false);
-        else Setup(0, y, 320, 80, false);
+        PlaceBattleList(*this);
     }
     ItemCount = EntryCount();
     ItemCountSnapshot = ItemCount;
@@ -523,17 +536,6 @@ int TQelSkillWindow::SkillAt(int index) const
     return QelgPlayer ? QelgPlayer->HeroById(Actor)->SkillAt(index) : 0;
 }
 
-int TQelSkillWindow::SkillCost(int skillId) const
-{
-    if (!QelSkill || !QelgPlayer) return 0;
-    const TQelSkillItem* skill = QelSkill->SkillById(skillId);
-    TQelgPlayerItem* hero = QelgPlayer->HeroById(Actor);
-    const int maxSp = hero->GetMaxSp();
-    if (!hero->HalvesSpCost()) return skill->SpCostFor(maxSp);
-    if (skill->SpCostByPercent != 0) return (maxSp * skill->SpCostPercent / 100) / 2;
-    return (skill->SpCost + 1) / 2;
-}
-
 void TQelSkillWindow::DrawStatusLine()
 {
     TQelgPlayerItem* hero = QelgPlayer->HeroById(Actor);
@@ -576,9 +578,7 @@ void TQelSkillWindow::Setup(int actor, int battleCommandId)
         Setup(0, 64, 320, 176, false);
         ItemCount = hero ? hero->SkillCount() : 0;
     } else {
-        const int y = QelBattle && QelBattle->BattleLayout == 2 ? 64 : 160;
-        if (small) Setup(0, y + 12, 320, 68, false);
-        else Setup(0, y, 320, 80, false);
+        PlaceBattleList(*this);
         ItemCount = hero ? hero->SkillCount() : 0;
         const TQelBattleCMDItem* command = QelBattle ? QelBattle->BattleCommands.CommandById(battleCommandId) : nullptr;
         if (command && command->CommandKind == TQelBattleCMDItem::ckSkillSubset && hero) {
@@ -607,9 +607,11 @@ void TQelSkillWindow::DrawItem(int x, int y, int index)
 {
     const int id = SkillAt(index);
     if (id <= 0 || !QelSkill || !QelgPlayer) return;
-    const int color = QelgPlayer->HeroById(Actor)->CanUseSkill(id) ? 0 : 3;
-    DrawText(x, y, QelSkill->SkillById(id)->Name, color, false);
-    DrawText(x + 120, y, Printf("-%3d", SkillCost(id)), color, false);
+    TQelgPlayerItem* hero = QelgPlayer->HeroById(Actor);
+    const TQelSkillItem& skill = *QelSkill->SkillById(id);
+    const int color = hero->CanUseSkill(id) ? 0 : 3;
+    DrawText(x, y, skill.Name, color, false);
+    DrawText(x + 120, y, Printf("-%3d", hero->SkillSpCost(skill)), color, false);
 }
 
 void TQelSkillWindow::Update()
@@ -771,6 +773,11 @@ void TQelMessageWindow::Open()
             SkinSheet.FillRect(SkinSheet.GetBoundsRect(), 0);
         }
     }
+    StartPage(1);
+}
+
+void TQelMessageWindow::StartPage(int speed)
+{
     Lines.clear();
     Columns = 1;
     ItemCount = 0;
@@ -778,7 +785,7 @@ void TQelMessageWindow::Open()
     ItemWidth = Width - 28;
     CurrentLine = LinePos = PenX = 0;
     TextColor = 0;
-    Speed = 1;
+    Speed = speed;
     Wait = 0;
     KeyWait = AutoClose = false;
     CancelChoice = 0;
@@ -791,20 +798,7 @@ void TQelMessageWindow::OpenForBattle()
 {
     Position = 0;
     Setup(0, 0, 320, 32, false);
-    Lines.clear();
-    Columns = 1;
-    ItemCount = 0;
-    OriginX = 14;
-    ItemWidth = Width - 28;
-    CurrentLine = LinePos = PenX = 0;
-    TextColor = 0;
-    Speed = 0;  // types like speed 1
-    Wait = 0;
-    KeyWait = AutoClose = false;
-    CancelChoice = 0;
-    ChoiceResult.Clear();
-    NumberValue = NumberDigits = NumberVariable = 0;
-    InnMode = false;
+    StartPage(0);  // speed 0 types like speed 1
 }
 
 void TQelMessageWindow::AddLine(const std::string& text)

@@ -34,33 +34,8 @@ bool InvokesSkill(const TQelItemItem& item) { return item.UsableAsSkill && (item
 int HeroTableCount() { return QelPlayer ? QelPlayer->Count() : 0; }
 int ItemTableCount() { return QelItem ? QelItem->Count() : 0; }
 
-TQelItemItem& Item(int id)
-{
-    if (!QelItem) throw Exception("Event script referenced an item that does not exist.");
-    return *QelItem->ItemById(id);
-}
-
-TQelSkillItem& Skill(int id)
-{
-    if (!QelSkill) throw Exception("Event script referenced a skill that does not exist.");
-    return *QelSkill->SkillById(id);
-}
-
-// The 16-bit little-endian values of a block, at most `count` of them.
-std::vector<int32_t> ReadUInt16s(const std::vector<uint8_t>& bytes, int32_t count)
-{
-    std::vector<int32_t> values;
-    const size_t n = std::min<size_t>(count > 0 ? size_t(count) : 0, bytes.size() / 2);
-    values.reserve(n);
-    for (size_t i = 0; i < n; ++i) values.push_back(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    return values;
-}
-
-void PutUInt16(std::vector<uint8_t>& bytes, int32_t v)
-{
-    bytes.push_back(static_cast<uint8_t>(v & 0xFF));
-    bytes.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
+TQelItemItem& Item(int id) { return ItemRecordById(id); }
+TQelSkillItem& Skill(int id) { return SkillRecordById(id); }
 
 }  // namespace
 
@@ -131,13 +106,13 @@ void TQelgPartyInfo::BeforeSave()
 {
     SavedMemberCount = MemberCount();
     MemberBytes.clear();
-    for (int32_t id : Members) PutUInt16(MemberBytes, id);
+    for (int32_t id : Members) AppendUInt16(MemberBytes, id);
     SavedInventorySize = InventorySize();
     ItemIdBytes.clear();
     ItemCountBytes.clear();
     ItemUseBytes.clear();
     for (const TItemEntry& e : Inventory) {
-        PutUInt16(ItemIdBytes, e.Id);
+        AppendUInt16(ItemIdBytes, e.Id);
         ItemCountBytes.push_back(static_cast<uint8_t>(e.Count));
         ItemUseBytes.push_back(static_cast<uint8_t>(e.Uses));
     }
@@ -147,13 +122,13 @@ void TQelgPartyInfo::AfterLoad()
 {
     // Members: in saved order, existing heroes only, each once, at most four.
     Members.clear();
-    for (int32_t id : ReadUInt16s(MemberBytes, SavedMemberCount)) {
+    for (int32_t id : ReadUInt16Block(MemberBytes, SavedMemberCount)) {
         if (MemberCount() >= MaxMembers) break;
         if (id >= 1 && id <= HeroTableCount() && !HasMember(id)) Members.push_back(id);
     }
     // Inventory: existing items, each once in ascending order, 1..99 pieces.
     Inventory.clear();
-    const std::vector<int32_t> ids = ReadUInt16s(ItemIdBytes, SavedInventorySize);
+    const std::vector<int32_t> ids = ReadUInt16Block(ItemIdBytes, SavedInventorySize);
     for (size_t i = 0; i < ids.size(); ++i) {
         const int32_t id = ids[i];
         const int32_t count = i < ItemCountBytes.size() ? ItemCountBytes[i] : 0;

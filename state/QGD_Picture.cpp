@@ -190,9 +190,13 @@ void TQelgPictureItem::LoadSheet()
         return;
     }
     try {
-        const std::string file = FindImageFile(Name, "Picture");
-        TopSheet.LoadFromFile(file, true);
-        BottomSheet.LoadFromFile(file, true);
+        // One decode serves both halves.
+        TNimbraBitmap bitmap;
+        LoadImageFile(bitmap, FindImageFile(Name, "Picture"));
+        TopSheet.Clear();
+        TopSheet.LoadFromBitmap(bitmap, TPoint{0, 0});
+        BottomSheet.Clear();
+        BottomSheet.LoadFromBitmap(bitmap, TPoint{0, 0});
     } catch (...) {
         TopSheet.SetSize(0, 0);
         BottomSheet.SetSize(0, 0);

@@ -32,17 +32,8 @@ int SceneId() { return QelgSystem ? QelgSystem->SceneId : 0; }
 
 int Narrow(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-TQelStatusItem& Status(int id)
-{
-    if (!QelStatus) throw Exception("Event script referenced a condition that does not exist.");
-    return *QelStatus->StatusById(id);
-}
-
-TQelSkillItem& Skill(int id)
-{
-    if (!QelSkill) throw Exception("Event script referenced a skill that does not exist.");
-    return *QelSkill->SkillById(id);
-}
+TQelStatusItem& Status(int id) { return ConditionRecordById(id); }
+TQelSkillItem& Skill(int id) { return SkillRecordById(id); }
 
 bool EquipByJob() { return QelSystem && QelSystem->EquipByJob != 0; }
 
@@ -51,20 +42,6 @@ void AddMessageLine(const std::string& line)
     if (MessagePoolInstance) MessagePoolInstance->Add(line);
 }
 
-std::vector<int32_t> ReadUInt16s(const std::vector<uint8_t>& bytes, int32_t count)
-{
-    std::vector<int32_t> values;
-    const size_t n = std::min<size_t>(count > 0 ? size_t(count) : 0, bytes.size() / 2);
-    values.reserve(n);
-    for (size_t i = 0; i < n; ++i) values.push_back(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    return values;
-}
-
-void PutUInt16(uint8_t* at, int32_t v)
-{
-    at[0] = static_cast<uint8_t>(v & 0xFF);
-    at[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
 
 // The type an equipment slot takes: slot 1 of a two-weapon hero takes
 // weapons.
@@ -95,12 +72,7 @@ TQelJobItem* TQelgPlayerItem::Job()
     return QelJob->JobById(ClassId);
 }
 
-TQelItemItem* TQelgPlayerItem::ItemRecord(int itemId)
-{
-    if (itemId == 0) return nullptr;
-    if (!QelItem) throw Exception("Event script referenced an item that does not exist.");
-    return QelItem->ItemById(itemId);
-}
+TQelItemItem* TQelgPlayerItem::ItemRecord(int itemId) { return itemId == 0 ? nullptr : &ItemRecordById(itemId); }
 
 void TQelgPlayerItem::Reset()
 {
@@ -196,12 +168,14 @@ void TQelgPlayerItem::DescribeField(int id, TCatalogVarData& d, bool reading)
 void TQelgPlayerItem::BeforeSave()
 {
     SavedSkillCount = SkillCount();
-    SkillBytes.assign(Skills.size() * 2, 0);
-    for (size_t i = 0; i < Skills.size(); ++i) PutUInt16(&SkillBytes[2 * i], Skills[i]);
-    for (int slot = 0; slot < SlotCount; ++slot) PutUInt16(&EquipmentBytes[size_t(2 * slot)], Equipment[size_t(slot)]);
+    SkillBytes.clear();
+    for (int32_t id : Skills) AppendUInt16(SkillBytes, id);
+    std::vector<uint8_t> equipment;
+    for (int32_t id : Equipment) AppendUInt16(equipment, id);
+    std::copy(equipment.begin(), equipment.end(), EquipmentBytes.begin());
     SavedConditionCount = static_cast<int32_t>(Conditions.size());
-    ConditionBytes.assign(Conditions.size() * 2, 0);
-    for (size_t i = 0; i < Conditions.size(); ++i) PutUInt16(&ConditionBytes[2 * i], Conditions[i]);
+    ConditionBytes.clear();
+    for (uint16_t counter : Conditions) AppendUInt16(ConditionBytes, counter);
 }
 
 void TQelgPlayerItem::AfterLoad()
@@ -211,17 +185,17 @@ void TQelgPlayerItem::AfterLoad()
     const int skillCount = QelSkill ? QelSkill->Count() : 0;
     const int itemCount = QelItem ? QelItem->Count() : 0;
     Skills.clear();
-    for (int32_t id : ReadUInt16s(SkillBytes, SavedSkillCount))
+    for (int32_t id : ReadUInt16Block(SkillBytes, SavedSkillCount))
         if (id > 0 && id <= skillCount) LearnSkill(id);
     const std::vector<int32_t> equipment =
-        ReadUInt16s(std::vector<uint8_t>(EquipmentBytes.begin(), EquipmentBytes.end()), SlotCount);
+        ReadUInt16Block(std::vector<uint8_t>(EquipmentBytes.begin(), EquipmentBytes.end()), SlotCount);
     for (int slot = 0; slot < SlotCount; ++slot) {
         const int32_t id = equipment[size_t(slot)];
         Equipment[size_t(slot)] = id <= itemCount ? id : 0;
     }
     Conditions.clear();
     const int tableCount = QelStatus ? QelStatus->Count() : 0;
-    for (int32_t counter : ReadUInt16s(ConditionBytes, SavedConditionCount)) {
+    for (int32_t counter : ReadUInt16Block(ConditionBytes, SavedConditionCount)) {
         if (static_cast<int>(Conditions.size()) >= tableCount) break;
         Conditions.push_back(static_cast<uint16_t>(counter));
     }
@@ -416,8 +390,7 @@ int ParameterWithItems(TQelgPlayerItem& hero, int kind, int bonus, int hand)
     for (int slot = 0; slot < TQelgPlayerItem::SlotCount; ++slot) {
         const int id = hero.EquipmentAt(slot);
         if (id == 0) continue;
-        if (!QelItem) throw Exception("Event script referenced an item that does not exist.");
-        const TQelItemItem& item = *QelItem->ItemById(id);
+        const TQelItemItem& item = ItemRecordById(id);
         const bool counts = hand < 0 || slot >= 2 || item.IsArmor() || (slot == hand && item.IsWeapon());
         if (counts) v += ItemBonus(item, kind);
     }
@@ -849,8 +822,7 @@ bool AnyEquipped(const TQelgPlayerItem& hero, P pred)
     for (int slot = 0; slot < TQelgPlayerItem::SlotCount; ++slot) {
         const int id = hero.EquipmentAt(slot);
         if (id == 0) continue;
-        if (!QelItem) throw Exception("Event script referenced an item that does not exist.");
-        if (pred(*QelItem->ItemById(id))) return true;
+        if (pred(ItemRecordById(id))) return true;
     }
     return false;
 }
@@ -967,6 +939,41 @@ void TQelgPlayerItem::ChooseAutoAction()
     // The scored choice of skills and targets comes with the battle; until
     // then a hero that acts on its own does nothing.
     Action->Reset();
+}
+
+// ============================================================== lookups
+
+TQelItemItem& ItemRecordById(int itemId)
+{
+    if (!QelItem) throw Exception("Event script referenced an item that does not exist.");
+    return *QelItem->ItemById(itemId);
+}
+
+TQelSkillItem& SkillRecordById(int skillId)
+{
+    if (!QelSkill) throw Exception("Event script referenced a skill that does not exist.");
+    return *QelSkill->SkillById(skillId);
+}
+
+TQelStatusItem& ConditionRecordById(int conditionId)
+{
+    if (!QelStatus) throw Exception("Event script referenced a condition that does not exist.");
+    return *QelStatus->StatusById(conditionId);
+}
+
+std::vector<int32_t> ReadUInt16Block(const std::vector<uint8_t>& bytes, int32_t count)
+{
+    std::vector<int32_t> values;
+    const size_t n = std::min<size_t>(count > 0 ? size_t(count) : 0, bytes.size() / 2);
+    values.reserve(n);
+    for (size_t i = 0; i < n; ++i) values.push_back(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return values;
+}
+
+void AppendUInt16(std::vector<uint8_t>& bytes, int32_t value)
+{
+    bytes.push_back(static_cast<uint8_t>(value & 0xFF));
+    bytes.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
 }
 
 // ================================================================= heroes

@@ -26,6 +26,8 @@
 class TQelPlayerItem;
 class TQelJobItem;
 class TQelItemItem;
+class TQelSkillItem;
+class TQelStatusItem;
 
 class TQelgPlayerItem : public TQelgUnitItem {
 public:
@@ -239,3 +241,13 @@ private:
 
 // The heroes. The save data creates, resets and frees them.
 extern TQelgPlayer* QelgPlayer;
+
+// Records of the database by id, or the table's "does not exist" message.
+TQelItemItem& ItemRecordById(int itemId);
+TQelSkillItem& SkillRecordById(int skillId);
+TQelStatusItem& ConditionRecordById(int conditionId);
+
+// Blocks of 16-bit little-endian values in save chunks: the values a block
+// holds, at most `count` of them; a value appended.
+std::vector<int32_t> ReadUInt16Block(const std::vector<uint8_t>& bytes, int32_t count);
+void AppendUInt16(std::vector<uint8_t>& bytes, int32_t value);

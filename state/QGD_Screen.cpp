@@ -43,6 +43,11 @@ TQelgScreenTarget* LookupTarget(int target)
     return QelgMap ? QelgMap->CharacterForTarget(target) : nullptr;
 }
 
+// Bounds of saved values (see AfterLoad).
+constexpr int kShakeLimit = 9999;
+constexpr int kShakeFramesLimit = 1 << 24;
+constexpr int kAnimationCounterLimit = 1 << 24;
+
 // The layer opacities of fog and sandstorm by weather strength.
 constexpr int kFogLayer1[3] = {32, 64, 96};
 constexpr int kFogLayer2[3] = {64, 80, 160};
@@ -146,6 +151,16 @@ void TQelgScreen::AfterLoad()
     WeatherOffsetY = PositiveMod(WeatherOffsetY, WeatherOffsetYRange);
     ShakeOffsetX = std::clamp(ShakeOffsetX, -65536, 65536);
     ShakeOffsetY = 0;
+    // Scripts give shakes of strength and speed 1..9 and weather strengths
+    // 0..2; the shake's steps and the weather's particle counts and
+    // opacities are worked from them in 32 bits.
+    ShakeStrength = std::clamp(ShakeStrength, -kShakeLimit, kShakeLimit);
+    ShakeSpeed = std::clamp(ShakeSpeed, -kShakeLimit, kShakeLimit);
+    ShakeFrames = std::clamp(ShakeFrames, 0, kShakeFramesLimit);
+    WeatherStrength = std::clamp(WeatherStrength, 0, 2);
+    // A map animation runs for twice its frame count; the counter of one
+    // that ran that long has stopped it.
+    AnimationCounter = std::clamp(AnimationCounter, 0, kAnimationCounterLimit);
     for (double* v : {&CurrentRed, &CurrentGreen, &CurrentBlue, &CurrentSaturation})
         if (!std::isfinite(*v)) *v = 100;
     if (!std::isfinite(FlashStrength)) FlashStrength = 0;
@@ -260,6 +275,10 @@ void TQelgScreen::Update()
 void TQelgScreen::PlayAnimation(int animationId, bool mirror, int target, bool wholeScreen)
 {
     TQelAnimationItem* animation = QelAnimation ? QelAnimation->AnimationById(animationId) : nullptr;
+    // The party and the vehicles always exist; any other target is a live
+    // event of the map, which must be there.
+    const bool vehicleOrParty = target >= kScreenTargetParty && target <= kScreenTargetAirship;
+    if (!vehicleOrParty && !LookupTarget(target)) throw Exception("Event script referenced an event that does not exist.");
     AnimationId = animationId;
     AnimationTarget = target;
     AnimationCounter = 0;
@@ -308,7 +327,9 @@ void TQelgScreen::DrawAnimation(TNimbraBoard& board)
 void TQelgScreen::SetWeather(int type, int strength)
 {
     Weather = type;
-    WeatherStrength = strength;
+    // The editor gives 0..2; the particle counts and opacities are worked
+    // from it.
+    WeatherStrength = std::clamp(strength, 0, 2);
     ApplyWeatherPalette();
 }
 
@@ -329,8 +350,6 @@ void TQelgScreen::ApplyWeatherPalette()
     } else {
         return;
     }
-    // Strengths outside 0..2 come only from damaged data; they take the
-    // nearest table entry.
     const size_t s = size_t(std::clamp(WeatherStrength, 0, 2));
     FogOpacity1 = kFogLayer1[s];
     FogOpacity2 = kFogLayer2[s];
@@ -458,9 +477,9 @@ void TQelgScreen::DrawWeather(TNimbraBoard& board)
     case wtNone: return;
     case wtRain: DrawParticleField(board, RainDropRect(), WeatherStrength * 40 + 20, 12, WeatherStrength + 5); return;
     case wtSnow: DrawParticleField(board, SnowFlakeRect(), WeatherStrength * 40 + 20, 30, WeatherStrength + 7); return;
-    default:
-        if (Weather > 2) DrawFogAndSand(board);
-        return;
+    case wtFog:
+    case wtSandstorm: DrawFogAndSand(board); return;
+    default: return;  // no weather of that type
     }
 }
 
@@ -473,8 +492,10 @@ void TQelgScreen::ScrollLeft(int n) { WeatherOffsetX = PositiveMod(int64_t(Weath
 
 int64_t NextShakeOffset(int64_t offset, int frames, int strength, int speed)
 {
-    const int64_t target = static_cast<int64_t>(SinByte(ByteAngle(int64_t(frames) * (int64_t(speed) + 2) * 4)) *
-                                                (2.0 * strength + 1));
+    // Only the low byte of the angle counts, so it is worked in wrapping
+    // unsigned arithmetic.
+    const uint32_t angle = static_cast<uint32_t>(frames) * (static_cast<uint32_t>(speed) + 2u) * 4u;
+    const int64_t target = static_cast<int64_t>(SinByte(ByteAngle(angle)) * (2.0 * strength + 1));
     const int64_t step = (int64_t(strength) * speed) / 4 + 1;
     return std::max<int64_t>(offset - step, std::min<int64_t>(offset + step, target));
 }

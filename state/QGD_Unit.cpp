@@ -82,10 +82,7 @@ TQelgUnitItem::TQelgUnitItem(int id)
 {
     PopupSheet->SetSize(64, 16);
     PopupSheet->Transparent = true;
-    if (QelgSystem) {
-        PopupSheet->Palette = QelgSystem->SystemGraphic.SystemSheet.Palette;
-        PopupSheet->ColorTable = QelgSystem->SystemGraphic.SystemSheet.ColorTable;
-    }
+    TakeSystemPalette();
 }
 
 TQelgUnitItem::~TQelgUnitItem() = default;
@@ -617,7 +614,25 @@ int TQelgUnitItem::SpTextColor()
     return maxSp > 0 && Sp <= maxSp / 4 ? 4 : 0;
 }
 
-void TQelgUnitItem::ClearPopupSheet() { PopupSheet->FillRect(PopupSheet->GetBoundsRect(), 0); }
+void TQelgUnitItem::TakeSystemPalette()
+{
+    if (!QelgSystem) return;
+    // The system sheet's own colour table follows the board it was last
+    // drawn on (dimmed during a fade), so the pop-up builds its table from
+    // the palette alone.
+    const auto& palette = QelgSystem->SystemGraphic.SystemSheet.Palette;
+    if (PopupSheet->Palette == palette) return;
+    PopupSheet->Palette = palette;
+    PopupSheet->UpdateColorTable();
+}
+
+void TQelgUnitItem::ClearPopupSheet()
+{
+    // The text is written in the system graphic's colour indices, so the
+    // sheet takes its palette again when another system graphic was loaded.
+    TakeSystemPalette();
+    PopupSheet->FillRect(PopupSheet->GetBoundsRect(), 0);
+}
 
 void TQelgUnitItem::DrawPopupNumber(int n, int color)
 {

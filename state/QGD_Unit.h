@@ -215,6 +215,9 @@ private:
     // Hp lowered by n within 0..max; reaching 0 is death with mayDie, else
     // it stays at 1. True when it reached 0.
     bool DropHp(int n, bool mayDie);
+    // The pop-up sheet's palette := the system graphic's, with a colour
+    // table of its own.
+    void TakeSystemPalette();
     void ClearPopupSheet();
     // Ids of the active conditions, ascending.
     std::vector<int> ActiveConditions() const;

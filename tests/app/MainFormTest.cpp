@@ -1,5 +1,6 @@
 #include "app/GameDataUnit.h"
 #include "scenes/QS_Battle.h"
+#include "scenes/QS_Title.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,91 @@ TEST_F(MainLoopTest, TheBoardIsPresentedEveryFrame)
     std::string out = testsupport::testOutputFolder() + "main_loop_board.png";
     EXPECT_TRUE(testsupport::writeBoardPng(b, out));
     EXPECT_NE(testsupport::frameHash(b), 0u);
+}
+
+// A pass whose update changes the scene goes on to the next pass at once:
+// no draw, no present, no frame wait after the change; the next pass runs
+// the new scene (here the field, which runs and draws nothing yet) and waits.
+TEST_F(MainLoopTest, ASceneChangeSkipsTheDrawAndTheWaitOfItsPass)
+{
+    testsupport::writeMinimalGameData(folder.path(), true);  // New Game needs a start map
+    GameSession game(folder.path(), {"PLOWSKAR", "HideTitle", "Window"});
+    ASSERT_TRUE(game.runFrames(2));
+    ASSERT_TRUE(TitleScene->CommandWindow.IsOpen());
+    testsupport::pushKeyDown(VK_RETURN);  // handled in the next frame wait
+    ASSERT_TRUE(game.runFrames(1));
+    testsupport::pushKeyUp(VK_RETURN);
+
+    // Every frame wait of the pass, with the scene id it saw.
+    std::vector<int> waits;
+    bool waitedAfterChange = false;
+    platform::TimerId id = platform::startTimer(1, [&] {
+        if (waits.empty() || game.draw().FrameCount != waits.back()) waits.push_back(game.draw().FrameCount);
+        if (QelgSystem->SceneId != 6) waitedAfterChange = true;
+    });
+    const int32_t frames = QelgSystem->FrameCount;
+    ASSERT_TRUE(game.runFrames(1));
+    platform::stopTimer(id);
+    ASSERT_EQ(QelgSystem->SceneId, 0) << "the title started a new game";
+    EXPECT_GT(waits.size(), 0u) << "the title's own fade and pauses wait";
+    EXPECT_FALSE(waitedAfterChange) << "no frame wait after the scene changed";
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(QelgSystem->FrameCount, 0) << "the new game's reset starts the frame counter again";
+
+    // The field's pass: nothing drawn, the board presented, one wait.
+    TNimbraBoard& b = *game.board();
+    b.Brightness = 100;
+    b.FillRect(Rect(0, 0, 320, 240), 0x0000C0FF);
+    const uint64_t t0 = time.nowMs();
+    ASSERT_TRUE(game.runFrames(1));
+    const uint64_t elapsed = time.nowMs() - t0;
+    EXPECT_EQ(QelgSystem->FrameCount, 1) << "one pass, one count";
+    EXPECT_GE(elapsed, 15u);
+    EXPECT_LE(elapsed, 18u);
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(FormQelGameMain->Window.readBack(px, w, h));
+    uint8_t r, g, bl;
+    testsupport::rgb565ToRgb(b.Pixel(0, 0), r, g, bl);
+    EXPECT_EQ(px[0] & 0xFFFFFF, (uint32_t(r) << 16) | (uint32_t(g) << 8) | bl) << "presented as it stands";
+}
+
+// The scene is drawn and presented only while the loop lags by fewer than
+// MaxLag div 2 = 10 frames; it waits for the next frame either way.
+TEST_F(MainLoopTest, ThePassDrawsOnlyWhileFewerThanTenFramesBehind)
+{
+    GameSession game(folder.path(), {"PLOWSKAR", "HideTitle", "Window"});
+    ASSERT_TRUE(game.runFrames(2));
+    ASSERT_TRUE(TitleScene->Opened);
+    TNimbraDraw& draw = game.draw();
+    TNimbraBoard& b = *game.board();
+    auto windowCorner = [] {
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(FormQelGameMain->Window.readBack(px, w, h));
+        return px.empty() ? 0u : px[0] & 0xFFFFFF;
+    };
+    struct Case {
+        int behind;
+        bool drawn;
+    };
+    for (Case c : {Case{0, true}, Case{9, true}, Case{10, false}, Case{15, false}, Case{20, false}}) {
+        SCOPED_TRACE(c.behind);
+        // A known picture presented, then a marker the title never draws.
+        b.FillRect(Rect(0, 0, 320, 240), 0x00FF0000);
+        draw.Present();
+        const uint32_t presented = windowCorner();
+        b.FillRect(Rect(0, 0, 320, 240), 0x00FF00FF);
+        const uint16_t marker = b.Pixel(0, 0);
+        draw.ResetTiming();
+        time.advanceUs(uint64_t(c.behind) * 1000000 / 60);
+        ASSERT_EQ(draw.Lag(), c.behind);
+        const int32_t before = draw.FrameCount;
+        ASSERT_TRUE(game.runFrames(1));
+        EXPECT_EQ(b.Pixel(0, 0) != marker, c.drawn) << "the title drew its black background";
+        EXPECT_EQ(windowCorner() != presented, c.drawn) << "presented";
+        EXPECT_EQ(draw.FrameCount, before + 1) << "one frame wait";
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // that keeps its items when loaded again.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -76,6 +77,17 @@ TEST(Animation, ResetAndCells)
     EXPECT_EQ(a.Timings.Count(), 0);
     EXPECT_EQ(a.Anchor, 2);
     EXPECT_EQ(a.LastTimingFrame(), 0);
+    // Twenty frames with cells, then a load without chunk 12: twenty empty
+    // frames again.
+    for (int i = 0; i < 20; ++i) a.Frames.FrameAt(i)->Cells.SetCount(2);
+    const std::vector<uint8_t> full = a.SaveToBytes();
+    TQelAnimationItem b(1);
+    b.LoadFromBytes(full);
+    ASSERT_EQ(b.Frames.FrameAt(19)->Cells.Count(), 2);
+    b.LoadFromBytes(Hex("01 01 41 00"));
+    ASSERT_EQ(b.FrameCount(), 20);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(b.Frames.FrameAt(i)->Cells.Count(), 0) << i;
+    a.Frames.SetCount(20);
 
     TQelAnimationCellItem cell(1);
     cell.LoadFromBytes(Hex("00"));
@@ -124,9 +136,6 @@ TEST(AnimationFlash, EdgesScopesAndOverwrites)
     TQelAnimationItem a(1);
     // Frame 30 of a 20-frame animation (30 entries): only index 29.
     AddTiming(a, 30, TQelAnimationTimingItem::fsScreen, 31, 2);
-    // Frame 0 (chunk 1 missing) writes nothing at all.
-    AddTiming(a, 0, TQelAnimationTimingItem::fsTarget, 31, 1);
-    AddTiming(a, -4, TQelAnimationTimingItem::fsTarget, 31, 1);
     TQelAnimationFlashTables t;
     t.Build(&a, false);
     for (int j = 0; j < 29; ++j) {
@@ -142,6 +151,37 @@ TEST(AnimationFlash, EdgesScopesAndOverwrites)
         EXPECT_EQ(t.TargetFlashAt(j), TQelFlash{});
         EXPECT_EQ(t.ShakeAt(j), 0);
     }
+
+    // A timing at frame 0 (chunk 1 absent) or below still flashes and
+    // shakes: only the indexes below the table's start are dropped.
+    struct Case {
+        int frame;
+        std::vector<int> strengths;  // target strengths at indexes 0..5
+        std::vector<int> shakes;
+    } cases[] = {
+        {0, {12, 10, 8, 6, 4, 0}, {1, 1, 1, 1, 1, 0}},
+        {-1, {10, 8, 6, 4, 0, 0}, {1, 1, 1, 1, 0, 0}},
+        {-4, {4, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}},
+        {-5, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {INT32_MIN, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        TQelAnimationItem early(1);
+        AddTiming(early, c.frame, TQelAnimationTimingItem::fsTarget, 12, 1);
+        t.Build(&early, false);
+        EXPECT_EQ(TargetStrengths(t, 0, 5), c.strengths) << "frame " << c.frame;
+        std::vector<int> shakes;
+        for (int j = 0; j <= 5; ++j) shakes.push_back(t.ShakeAt(j));
+        EXPECT_EQ(shakes, c.shakes) << "frame " << c.frame;
+    }
+    // The same through the record: a timing without chunk 1 is at frame 0.
+    TQelAnimationItem loaded(1);
+    loaded.LoadFromBytes(Record({{6, Hex("01 01 03 01 01 07 01 0C 08 01 02 00")}}));
+    ASSERT_EQ(loaded.Timings.Count(), 1);
+    EXPECT_EQ(loaded.Timings.TimingAt(0)->Frame, 0);
+    t.Build(&loaded, false);
+    EXPECT_EQ(TargetStrengths(t, 0, 5), (std::vector<int>{12, 10, 8, 6, 4, 0}));
+    EXPECT_EQ(t.ShakeAt(0), 2);
 
     // A later timing overwrites an earlier one's frames, shake included; a
     // timing without flash still writes its shake.

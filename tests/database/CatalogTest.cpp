@@ -464,3 +464,43 @@ TEST(Catalog, DescendingIdsLoadInLinearithmicTime)
     EXPECT_EQ(list.FindById(2)->Value, 3);
     EXPECT_EQ(list.FindById(5)->Loads, 2);
 }
+
+// --- Id sets ---------------------------------------------------------------
+
+TEST(IdSet, EntriesInsidePastAndOutside)
+{
+    std::vector<uint8_t> bytes = {1, 0, 7};
+    // count 5, three stored bytes: ids 4 and 5 are past the block.
+    struct Case {
+        int id, expected;
+    } cases[] = {{1, 1}, {2, 0}, {3, 7}, {4, -1}, {5, -1}, {6, -2}, {0, -2}, {-3, -2}};
+    for (const auto& c : cases) EXPECT_EQ(IdSetEntry(5, bytes, c.id, -1, -2), c.expected) << c.id;
+    // A negative count holds nothing.
+    EXPECT_EQ(IdSetEntry(-4, bytes, 1, -1, -2), -2);
+}
+
+TEST(IdSet, TrimCutsToLastNonNeutralAndTableSize)
+{
+    int32_t count = 6;
+    std::vector<uint8_t> bytes = {0, 3, 0, 1, 0, 0};
+    IdSetTrim(count, bytes, 0, 99);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 3, 0, 1}));
+    IdSetTrim(count, bytes, 0, 2);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 3}));
+    // Only the counted, stored entries are looked at.
+    count = 2;
+    bytes = {2, 2, 4, 4};
+    IdSetTrim(count, bytes, 2, 99);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(bytes.empty());
+
+    int32_t c2 = 0;
+    std::vector<uint8_t> b2;
+    IdSetPut(c2, b2, 3, 9, 2);
+    EXPECT_EQ(c2, 3);
+    EXPECT_EQ(b2, (std::vector<uint8_t>{2, 2, 9}));
+    IdSetPut(c2, b2, 0, 9, 2);  // ignored
+    EXPECT_EQ(c2, 3);
+}

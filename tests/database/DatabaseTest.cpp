@@ -25,12 +25,17 @@
 #include "database/QD_Resource.h"
 #include "database/QD_System.h"
 #include "platform/Files.h"
+#include "tests/database/LoadCost.h"
 #include "tests/support/TempFolder.h"
 
 namespace dbtest {
 std::vector<uint8_t> Hex(std::string_view text);
 }
+using dbtest::AllocationMeter;
+using dbtest::EmptyItems;
 using dbtest::Hex;
+using dbtest::MemoryBound;
+using dbtest::SecondsSince;
 
 // --- Allocation meter ---------------------------------------------------------
 // Counts the bytes held through operator new on this thread while a meter is
@@ -57,15 +62,17 @@ void MeteredFree(void* p)
     std::free(p);
 }
 
-struct AllocationMeter {
-    AllocationMeter()
-    {
-        gLive = gPeak = 0;
-        gMetering = true;
-    }
-    ~AllocationMeter() { gMetering = false; }
-    int64_t Peak() const { return gPeak; }
-};
+}  // namespace
+
+dbtest::AllocationMeter::AllocationMeter()
+{
+    gLive = gPeak = 0;
+    gMetering = true;
+}
+dbtest::AllocationMeter::~AllocationMeter() { gMetering = false; }
+int64_t dbtest::AllocationMeter::Peak() const { return gPeak; }
+
+namespace {
 }  // namespace
 
 void* operator new(size_t n) { return MeteredAlloc(n); }
@@ -430,4 +437,113 @@ TEST_F(DatabaseTest, DamagedFilesLoadOrRaiseTheReadError)
     // Never more than a small multiple of the file: the records themselves
     // are bigger than their encodings, lengths never size anything.
     EXPECT_LT(worstPeak, static_cast<int64_t>(good.size()) * 64 + (1 << 20)) << worstCase;
+}
+
+// --- Memory and time on crafted files -------------------------------------------
+
+TEST_F(DatabaseTest, CraftedFilesOfEmptyItemsStayWithinAMultipleOfTheirSize)
+{
+    // Every table's entry holding 100,000 empty items (about 383 KB), and
+    // 250,000 battler animation sets (about 983 KB): an empty item is a few
+    // bytes in the file but a record of hundreds of bytes in memory, and a
+    // battler animation set builds 64 children in its reset.
+    struct Case {
+        int entry;
+        int count;
+        std::vector<uint8_t> first = {0};  // the first item's record
+    };
+    std::vector<Case> cases;
+    for (int entry : {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 23, 24, 25, 30, 32}) cases.push_back({entry, 100000});
+    cases.push_back({32, 250000});
+    // The first set with a list of poses of its own: the nested list's load
+    // counts against the file's budget, and the budget still holds after it.
+    cases.push_back({32, 20000, Hex("0A 03 01 01 00 00")});
+    for (const Case& c : cases) {
+        std::vector<uint8_t> items = EmptyItems(c.count);
+        // Replace the first item's 00 (after the count and the id 1).
+        const size_t at = static_cast<size_t>(VarIntSize(static_cast<uint32_t>(c.count))) + 1;
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), c.first.begin(), c.first.end());
+        const std::vector<uint8_t> file = File({{c.entry, items}});
+        Root->Reset();
+        auto start = std::chrono::steady_clock::now();
+        int64_t peak = 0;
+        {
+            AllocationMeter meter;
+            try {
+                Load(file);
+            } catch (const EReadError&) {
+                // refused as damaged: as good as loading within the bound
+            }
+            peak = meter.Peak();
+        }
+        const double seconds = SecondsSince(start);
+        std::printf("entry %d, %d items, %zu bytes: peak %lld bytes, %.2f s\n", c.entry, c.count, file.size(),
+                    static_cast<long long>(peak), seconds);
+        EXPECT_LT(peak, MemoryBound(file.size())) << "entry " << c.entry << ", " << c.count << " items";
+        // Far from what an unbounded load takes (minutes, gigabytes), with
+        // room for a loaded machine and the sanitizers.
+        EXPECT_LT(seconds, 20.0) << "entry " << c.entry;
+    }
+
+    // One battler animation set loaded 250,000 times over: each load resets
+    // its 64 children in place.
+    TWriteStream same;
+    WriteVarInt(same, 250000);
+    for (int i = 0; i < 250000; ++i) {
+        WriteVarInt(same, 1);
+        same.WriteByte(0);
+    }
+    Root->Reset();
+    auto start = std::chrono::steady_clock::now();
+    Load(File({{32, same.Release()}}));
+    EXPECT_EQ(QelAnimation2->Count(), 1);
+    EXPECT_LT(SecondsSince(start), 20.0);
+}
+
+TEST_F(DatabaseTest, TablesOfBlankRecordsAsTheEditorWritesThemLoad)
+{
+    // The load budget refuses only what no editor writes: a table of blank
+    // records (the editor's table size set high and the entries left empty),
+    // alone in its file, loads whole.
+    struct Case {
+        int entry;
+        TCatalog* table;
+        int count;
+    };
+    Root->Reset();
+    const Case cases[] = {
+        {11, QelPlayer, 2000},    {12, QelSkill, 2000},   {13, QelItem, 2000},        {14, QelMonster, 2000},
+        {15, QelMonGroup, 2000},  {16, QelGround, 2000},  {17, QelAttrib, 2000},      {18, QelStatus, 2000},
+        {19, QelAnimation, 2000}, {20, QelChipSet, 2000}, {23, QelSwitch, 5000},      {24, QelVariable, 5000},
+        {25, QelCommonEvent, 2000}, {30, QelJob, 2000},   {32, QelAnimation2, 5000},
+    };
+    for (const Case& c : cases) {
+        Root->Reset();
+        c.table->SetCount(c.count);
+        const std::vector<uint8_t> file = File({{c.entry, c.table->SaveToBytes()}});
+        Root->Reset();
+        EXPECT_NO_THROW(Load(file)) << "entry " << c.entry;
+        EXPECT_EQ(c.table->Count(), c.count) << "entry " << c.entry;
+    }
+    EXPECT_EQ(QelAnimation2->Animation2ById(5000)->Poses.Count(), 32);
+}
+
+TEST_F(DatabaseTest, BattleAnimationsInAnyIdOrderLoadInTheSameTime)
+{
+    // The battle animation table keeps its items when it is read again, and
+    // still reads its ids in one pass whatever their order.
+    const int n = 20000;
+    double seconds[2];
+    for (bool descending : {false, true}) {
+        // Each animation named and without frames.
+        const std::vector<uint8_t> file = File({{19, EmptyItems(n, descending, Hex("01 04 42 6C 75 65 0C 01 00 00"))}});
+        Root->Reset();
+        auto start = std::chrono::steady_clock::now();
+        Load(file);
+        seconds[descending] = SecondsSince(start);
+        ASSERT_EQ(QelAnimation->Count(), n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(QelAnimation->AnimationAt(i)->Id, i + 1);
+    }
+    EXPECT_LT(seconds[1], 4 * seconds[0] + 0.2) << "ascending " << seconds[0] << " s, descending " << seconds[1] << " s";
 }

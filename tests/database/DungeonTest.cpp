@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <queue>
 #include <set>
 
@@ -473,6 +474,155 @@ TEST(Dungeon, TwoCellPassagesGrowLeftAndUp)
             }
         EXPECT_GT(added, 10);
     }
+}
+
+// The finishing steps of the lower layer over a floor grid the test lays
+// out itself: a style that carves nothing (7) and no points, so the only
+// draws are the floor variants.
+struct FinishedFloor {
+    TQelMap map;
+    TQelDungeonSettings settings;
+    std::unique_ptr<TQelDungeonWork> work;
+
+    FinishedFloor(int w, int h)
+    {
+        map.LowerLayer.Resize(w, h);
+        settings.SolidBorder = false;
+    }
+    TQelDungeonWork& start()
+    {
+        work = std::make_unique<TQelDungeonWork>(map.LowerLayer, settings, kTiles);
+        return *work;
+    }
+    // Floor (tile 3) over the rectangle of columns x0..x1 and rows y0..y1.
+    void floor(int x0, int y0, int x1, int y1)
+    {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) work->SetCellInside(x, y, kTiles[3]);
+    }
+    void finish(uint32_t seed)
+    {
+        platform::seedRandom(seed);
+        work->BuildLower(7, settings.TallWalls ? 2 : 1);
+    }
+    int chip(int x, int y) const { return TileToChipIndex(map.LowerLayer.GetTile(x, y)); }
+    // Column x from row y0 to y1: '.' floor, '=' wall face, '^' upper wall,
+    // '#' ground.
+    std::string column(int x, int y0, int y1) const
+    {
+        std::string out;
+        for (int y = y0; y <= y1; ++y) {
+            int t = map.LowerLayer.GetTile(x, y), k = TileToChipIndex(t);
+            out += isFloorTile(t) ? '.' : k == kWallChip ? '=' : k == kUpperWallChip ? '^' : '#';
+        }
+        return out;
+    }
+};
+
+TEST(Dungeon, GapsBetweenFloorsTooSmallForAWallBecomeFloor)
+{
+    // Two floors one above the other, `gap` rows of solid ground between
+    // them: the lower floor draws its wall into the gap. A gap of one row
+    // (two with tall walls) has no room for the wall and becomes floor
+    // (tile 3 itself, not a variant).
+    struct Case {
+        bool tall;
+        int gap;
+        const char* column;  // rows 1 .. 11 at x = 5
+    } cases[] = {
+        {false, 1, "=..........."},
+        {false, 2, "=...#=......"},
+        {false, 3, "=...##=....."},
+        {true, 1, "=..........."},
+        {true, 2, "=...........",},
+        {true, 3, "=...#^=....."},
+        {true, 4, "=...##^=...."},
+    };
+    for (const Case& c : cases) {
+        FinishedFloor f(12, 16);
+        f.settings.TallWalls = c.tall;
+        f.start();
+        f.floor(2, 2, 8, 4);           // rows 2..4
+        f.floor(2, 5 + c.gap, 8, 12);  // from row 5 + gap
+        f.finish(5);
+        std::string expected = c.column;
+        EXPECT_EQ(f.column(5, 1, 12), expected) << (c.tall ? "tall" : "low") << " walls, gap " << c.gap;
+        for (int y = 5; y < 5 + c.gap; ++y) {
+            if (expected[static_cast<size_t>(y - 1)] == '.') {
+                EXPECT_EQ(f.map.LowerLayer.GetTile(5, y), kTiles[3]) << "gap row " << y;
+            }
+        }
+    }
+    // A floor from row 1 of a vertically looping map has room for its wall
+    // face only: nothing is drawn above row 0, so nothing wraps to the
+    // bottom row.
+    FinishedFloor f(12, 16);
+    f.map.LowerLayer.WrapY = true;
+    f.start();
+    f.floor(2, 1, 8, 6);
+    f.finish(5);
+    EXPECT_EQ(f.column(5, 0, 15), "=......#########");
+}
+
+TEST(Dungeon, WideningGrowsEveryFloorByExactlyOneCellLeftAndUp)
+{
+    // Each pass reads only neighbours it has not changed yet: left to right,
+    // then top to bottom, so a floor grows by one cell, never further.
+    FinishedFloor f(20, 16);
+    f.settings.PassageWidth = 1;
+    f.settings.TallWalls = false;
+    TQelDungeonWork& w = f.start();
+    f.floor(10, 10, 10, 10);  // one cell
+    f.floor(4, 3, 6, 3);      // a row of three
+    f.finish(2);
+    std::set<std::pair<int, int>> grown;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (w.FloorAt(x, y) != 0) grown.insert({x, y});
+    const std::set<std::pair<int, int>> expected = {{9, 9}, {10, 9}, {9, 10}, {10, 10},
+                                                    {3, 2}, {4, 2},  {5, 2},  {6, 2}, {3, 3}, {4, 3}, {5, 3}, {6, 3}};
+    EXPECT_EQ(grown, expected);
+}
+
+TEST(Dungeon, FloorVariantsFollowTheirDraws)
+{
+    // One draw of 16 per floor cell, row by row: 1, 2 and 3 give variant 1
+    // (tile 4), 4 gives variant 2 (tile 5), anything else keeps tile 3.
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        FinishedFloor f(24, 20);
+        f.settings.TallWalls = false;
+        TQelDungeonWork& w = f.start();
+        f.floor(1, 2, 22, 18);
+        f.finish(seed);
+        platform::seedRandom(seed);
+        int counts[3] = {};
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 24; ++x) {
+                if (w.FloorAt(x, y) == 0) continue;
+                const int r = Random(16);
+                const uint16_t expected = r >= 1 && r <= 3 ? kTiles[4] : r == 4 ? kTiles[5] : kTiles[3];
+                ASSERT_EQ(w.FloorAt(x, y), expected) << x << "," << y << " seed " << seed;
+                ASSERT_EQ(f.map.LowerLayer.GetTile(x, y), expected) << x << "," << y;
+                ++counts[expected - kTiles[3]];
+            }
+        EXPECT_GT(counts[1], 0);
+        EXPECT_GT(counts[2], 0);
+    }
+    // Variants switched off are taken as tile 3.
+    for (bool v1 : {false, true})
+        for (bool v2 : {false, true}) {
+            Dungeon d(40, 30);
+            d.settings.FloorVariant1 = v1;
+            d.settings.FloorVariant2 = v2;
+            d.generate(3, 10, 10, 21);
+            std::set<int> floors;
+            for (uint16_t t : d.map.LowerLayer.Tiles)
+                if (isFloorTile(t)) floors.insert(t);
+            std::set<int> expected = {kTiles[3]};
+            if (v1) expected.insert(kTiles[4]);
+            if (v2) expected.insert(kTiles[5]);
+            EXPECT_EQ(floors, expected) << v1 << v2;
+        }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <random>
 
 #include "database/QD_ChipSet.h"
@@ -7,6 +9,7 @@
 #include "database/QD_Map.h"
 #include "database/QD_MapTree.h"
 #include "database/QD_Resource.h"
+#include "tests/database/LoadCost.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -391,3 +394,124 @@ TEST(Map, GeneratesFromItsOwnSettingsAndTheTreeStartPositions)
 }
 
 }  // namespace
+
+// --- Memory and time on crafted map files ----------------------------------------
+
+namespace {
+
+using dbtest::AllocationMeter;
+using dbtest::EmptyItems;
+using dbtest::MemoryBound;
+using dbtest::SecondsSince;
+
+struct TMapLoadCost {
+    int64_t Peak = 0;
+    double Seconds = 0;
+};
+
+TMapLoadCost LoadMapFile(TQelMap& map, const std::vector<uint8_t>& bytes)
+{
+    auto start = std::chrono::steady_clock::now();
+    TMapLoadCost cost;
+    AllocationMeter meter;
+    TReadStream r(bytes);
+    map.ReadMapFile(r);
+    cost.Peak = meter.Peak();
+    cost.Seconds = SecondsSince(start);
+    return cost;
+}
+
+}  // namespace
+
+TEST(MapFileCost, RepeatedLayerChunksCostOnlyTheirOwnBytes)
+{
+    // A 2048 x 2048 map: both layers take 8 MB. Thousands of layer chunks
+    // of the wrong length are skipped by their length, and a layer chunk
+    // repeated at the right length costs its own bytes, not a new layer.
+    const int side = 2048;
+    const int64_t layers = int64_t(side) * side * 2 * 2;
+    auto header = [&](TWriteStream& w) {
+        intChunk(w, 2, side);
+        intChunk(w, 3, side);
+    };
+    const std::vector<uint8_t> plain = mapBytes(header);
+    const std::vector<uint8_t> emptyChunks = mapBytes([&](TWriteStream& w) {
+        header(w);
+        for (int i = 0; i < 2000; ++i)
+            for (int id : {71, 72}) {
+                WriteVarInt(w, id);
+                WriteVarInt(w, 0);
+            }
+    });
+    ASSERT_GT(emptyChunks.size(), 8000u);
+    TQelMap map;
+    const TMapLoadCost base = LoadMapFile(map, plain);
+    const TMapLoadCost cost = LoadMapFile(map, emptyChunks);
+    EXPECT_EQ(map.LowerLayer.Width, side);
+    EXPECT_EQ(map.UpperLayer.GetTile(side - 1, side - 1), 10000);
+    EXPECT_LT(cost.Peak, layers * 2 + MemoryBound(emptyChunks.size()));
+    EXPECT_LT(cost.Seconds, 4 * base.Seconds + 0.5) << "without chunks " << base.Seconds << " s";
+    // Nor when the width changes between them.
+    const std::vector<uint8_t> changing = mapBytes([&](TWriteStream& w) {
+        header(w);
+        for (int i = 0; i < 1000; ++i) {
+            intChunk(w, 2, side - i % 2);
+            WriteVarInt(w, 71);
+            WriteVarInt(w, 0);
+        }
+    });
+    const TMapLoadCost changed = LoadMapFile(map, changing);
+    EXPECT_EQ(map.LowerLayer.Width, side - 1);
+    EXPECT_LT(changed.Seconds, 4 * base.Seconds + 0.5) << "without chunks " << base.Seconds << " s";
+
+    // A small map's full layer chunk, repeated 200 times: the last one wins
+    // and the load takes about what reading its bytes takes.
+    const int w = 64, h = 48;
+    auto layerChunk = [&](TWriteStream& out, int id, uint16_t tile) {
+        WriteVarInt(out, id);
+        WriteVarInt(out, w * h * 2);
+        for (int i = 0; i < w * h; ++i) {
+            out.WriteByte(static_cast<uint8_t>(tile & 0xFF));
+            out.WriteByte(static_cast<uint8_t>(tile >> 8));
+        }
+    };
+    const std::vector<uint8_t> repeated = mapBytes([&](TWriteStream& out) {
+        intChunk(out, 2, w);
+        intChunk(out, 3, h);
+        for (int i = 0; i < 200; ++i) layerChunk(out, 71, static_cast<uint16_t>(5000 + i));
+        WriteVarInt(out, 72);  // the wrong length keeps the upper layer filled
+        WriteVarInt(out, 2);
+        out.WriteByte(1);
+        out.WriteByte(2);
+    });
+    const TMapLoadCost small = LoadMapFile(map, repeated);
+    EXPECT_EQ(map.LowerLayer.GetTile(w - 1, h - 1), 5199);
+    EXPECT_EQ(map.UpperLayer.GetTile(0, 0), 10000);
+    EXPECT_LT(small.Peak, MemoryBound(repeated.size()));
+}
+
+TEST(MapFileCost, CraftedEventListsStayWithinAMultipleOfTheirSize)
+{
+    // 100,000 empty events: each is a record with one page in memory.
+    const std::vector<uint8_t> file = mapBytes([&](TWriteStream& w) {
+        const std::vector<uint8_t> events = EmptyItems(100000);
+        WriteVarInt(w, 81);
+        WriteVarInt(w, static_cast<int32_t>(events.size()));
+        w.WriteBytes(events.data(), events.size());
+    });
+    TQelMap map;
+    auto start = std::chrono::steady_clock::now();
+    int64_t peak = 0;
+    {
+        AllocationMeter meter;
+        try {
+            TReadStream r(file);
+            map.ReadMapFile(r);
+        } catch (const EReadError&) {
+            // refused as damaged
+        }
+        peak = meter.Peak();
+    }
+    EXPECT_LT(peak, MemoryBound(file.size()));
+    EXPECT_LT(SecondsSince(start), 10.0);
+}

@@ -91,6 +91,31 @@ TEST(Animation2, NewSetHasThirtyTwoPosesAndWeapons)
     EXPECT_EQ(loaded.Poses.PoseAt(0)->Name, "");
     EXPECT_EQ(loaded.Poses.PoseAt(1)->Name, "Only");
     EXPECT_EQ(loaded.Weapons.Count(), 32) << "no chunk 11: the reset weapons stay";
+
+    // Loaded again without chunk 10, every set is back at its 32 reset
+    // poses, whatever poses the load before left: 2 of them, 32 with other
+    // ids, or ids 1..32 with other values.
+    std::vector<std::vector<uint8_t>> before = {w.Data()};
+    for (int odd : {40, 0, 1}) {
+        // Ids 1..32 with `odd` in place of 32 (40), of 1 (0), or none (1).
+        TQelBattleMyCharacter other;
+        for (int id = 1; id <= 32; ++id) {
+            const int give = odd == 40 && id == 32 ? 40 : odd == 0 && id == 1 ? 0 : id;
+            other.GetOrCreate(give)->Row = 3;
+        }
+        other.ItemAt(12)->Name = "Thirteen";
+        before.push_back(other.SaveToBytes());
+    }
+    for (const auto& first : before) {
+        loaded.LoadFromBytes(Record({{10, first}}));
+        loaded.LoadFromBytes(Record({}));
+        ASSERT_EQ(loaded.Poses.Count(), 32);
+        for (int i = 0; i < 32; ++i) {
+            EXPECT_EQ(loaded.Poses.PoseAt(i)->Id, i + 1);
+            EXPECT_EQ(loaded.Poses.PoseAt(i)->Row, 0);
+            EXPECT_EQ(loaded.Poses.PoseAt(i)->Name, i < 12 ? names[i] : "") << i;
+        }
+    }
 }
 
 TEST(Animation2, PoseFrameStep)

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "database/QD_Database.h"
+#include "database/QD_Event.h"
 #include "database/QD_Item.h"
 #include "database/QD_Player.h"
+#include "database/QD_System.h"
 #include "tests/database/RecordTestKit.h"
 
 using namespace dbtables;
@@ -112,25 +114,25 @@ TEST(Player, TwoHandedWeaponEmptiesTheOtherHand)
     QelItem->ItemById(1)->ItemType = TQelItemItem::itWeapon;
     QelItem->ItemById(3)->ItemType = TQelItemItem::itShield;
 
-    TQelPlayerItem hero(1);
-    hero.SetInitialEquipmentAt(0, 2);
-    hero.SetInitialEquipmentAt(1, 3);
-    hero.DropOffHandForTwoHanded();
-    EXPECT_EQ(hero.InitialEquipmentAt(0), 2);
-    EXPECT_EQ(hero.InitialEquipmentAt(1), 0);
-
-    TQelPlayerItem oneHanded(2);
-    oneHanded.SetInitialEquipmentAt(0, 1);
-    oneHanded.SetInitialEquipmentAt(1, 3);
-    oneHanded.DropOffHandForTwoHanded();
-    EXPECT_EQ(oneHanded.InitialEquipmentAt(1), 3);
-
-    // An id without an item is not two-handed.
-    TQelPlayerItem missing(3);
-    missing.SetInitialEquipmentAt(0, 40);
-    missing.SetInitialEquipmentAt(1, 3);
-    missing.DropOffHandForTwoHanded();
-    EXPECT_EQ(missing.InitialEquipmentAt(1), 3);
+    // Item 2 is a two-handed weapon, 1 a weapon, 3 a shield, 40 no item.
+    // The second hand is emptied only when both hands hold an item and
+    // either is a two-handed weapon.
+    struct Case {
+        int weapon, second, expectedSecond;
+    } cases[] = {
+        {2, 3, 0}, {3, 2, 0}, {1, 2, 0}, {2, 2, 0},
+        {1, 3, 3}, {40, 3, 3}, {3, 40, 40},
+        {0, 2, 2},  // an empty weapon hand keeps the second
+        {2, 0, 0}, {0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TQelPlayerItem hero(1);
+        hero.SetInitialEquipmentAt(0, c.weapon);
+        hero.SetInitialEquipmentAt(1, c.second);
+        hero.DropOffHandForTwoHanded();
+        EXPECT_EQ(hero.InitialEquipmentAt(0), c.weapon) << c.weapon << ", " << c.second;
+        EXPECT_EQ(hero.InitialEquipmentAt(1), c.expectedSecond) << c.weapon << ", " << c.second;
+    }
 }
 
 TEST(Player, RankSetsTrimmedAndLookup)
@@ -180,4 +182,54 @@ TEST(Player, IntegerChunkNumbers)
                             {73, &H::AttributeRankCount}});
     using L = TQelPlayerLearningItem;
     ExpectIntegerChunks<L>([] { return std::make_unique<L>(1); }, {{1, &L::Level}, {2, &L::SkillId}});
+}
+
+TEST(Player, AssignLeavesItsSourceAsItIs)
+{
+    auto root = MakeRoot();
+    QelStatus->SetCount(2);
+
+    // A save of a hero cuts its rank sets to the condition table; a copy
+    // neither cuts the source's nor its own.
+    TQelPlayerItem hero(1);
+    hero.Name = "Ilse";
+    hero.SetConditionRank(5, 0);
+    hero.SetInitialEquipmentAt(0, 7);
+    TQelPlayerItem copy(2);
+    copy.Assign(hero);
+    EXPECT_EQ(hero.ConditionRankCount, 5);
+    EXPECT_EQ(hero.ConditionRank(5), 0);
+    EXPECT_EQ(copy.Name, "Ilse");
+    EXPECT_EQ(copy.ConditionRank(5), 0);
+    EXPECT_EQ(copy.InitialEquipmentAt(0), 7);
+    // Assigning a record to itself keeps it.
+    hero.Assign(hero);
+    EXPECT_EQ(hero.Name, "Ilse");
+    EXPECT_EQ(hero.ConditionRank(5), 0);
+    EXPECT_EQ(hero.InitialEquipmentAt(0), 7);
+
+    // A save of the system record counts itself; a copy does not.
+    TQelSystem system;
+    system.SaveCount = 4;
+    system.PartyCount = 3;
+    TQelSystem systemCopy;
+    systemCopy.Assign(system);
+    EXPECT_EQ(system.SaveCount, 4);
+    EXPECT_EQ(systemCopy.SaveCount, 4);
+    EXPECT_EQ(systemCopy.PartyCount, 3);
+    system.Assign(system);
+    EXPECT_EQ(system.SaveCount, 4);
+    EXPECT_EQ(system.PartyCount, 3);
+
+    // A script changed in memory is copied as it stands.
+    TQelCommonEventItem event(1);
+    event.Script.Clear();
+    event.Script.Add(10110, 0, "Hello", {});
+    event.Script.Add(0, 0);
+    TQelCommonEventItem eventCopy(2);
+    eventCopy.Assign(event);
+    ASSERT_EQ(eventCopy.Script.Count(), 2);
+    EXPECT_EQ(eventCopy.Script.LineAt(0)->Text, "Hello");
+    event.Assign(event);
+    EXPECT_EQ(event.Script.Count(), 2);
 }

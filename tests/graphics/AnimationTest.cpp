@@ -256,9 +256,11 @@ TEST_F(AnimationPlayer, FlashAndShakeTablesFromTheTimings)
     EXPECT_EQ(player.TargetFlashAt(-1), TQelFlash{});
     EXPECT_EQ(player.ShakeAt(-1), 0);
     EXPECT_EQ(player.ShakeAt(1000), 0);
-    EXPECT_EQ(player.ShakeAt(0), 0);
-    EXPECT_EQ(player.TargetFlashAt(1).Strength, 0);
-    EXPECT_EQ(player.ShakeAt(1), 0);
+    // The timing at frame 0 still flashes and shakes indexes 0 and 1 (the
+    // later timings overwrite the rest of its frames).
+    EXPECT_EQ(player.ShakeAt(0), 1);
+    EXPECT_EQ(player.TargetFlashAt(1).Strength, 25);
+    EXPECT_EQ(player.ShakeAt(1), 1);
     EXPECT_EQ(player.TargetFlashAt(2).Red, 5);
     EXPECT_EQ(player.TargetFlashAt(3).Red, 5);
     EXPECT_EQ(player.TargetFlashAt(4).Red, 9);

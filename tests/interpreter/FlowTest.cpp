@@ -192,6 +192,31 @@ TEST_F(Flow, NestedBranchesKeepOneResultPerIndent)
     EXPECT_EQ(rig.Var(4), 0) << "the outer else is skipped after its body ran";
 }
 
+TEST_F(Flow, AnEnteredBlockLeaves255SoThatNoOtherCaseOfItsIndentRuns)
+{
+    // Cases out of their usual order: the answer 1 enters its case only.
+    main.Start(0, Script().Line(20140, {1}).Set(1, 1, 1).Line(20140, {0}).Set(2, 1, 1).End().list);
+    main.TopFrame().EnsureBranchBytes(1);
+    main.TopFrame().Branch(0) = 1;
+    rig.RunMain(main);
+    EXPECT_EQ(rig.Var(1), 1);
+    EXPECT_EQ(rig.Var(2), 0);
+    // A branch that held leaves no 0 behind for a case of value 0.
+    Run(Script().Line(12010, {0, 1, 1}).Set(3, 1, 1).Line(20140, {0}).Set(4, 1, 1).End());
+    EXPECT_EQ(rig.Var(3), 1);
+    EXPECT_EQ(rig.Var(4), 0);
+}
+
+TEST_F(Flow, ASkippedBodyPassesLinesOfAnyOtherIndentUntilOneOfItsOwn)
+{
+    Script s;
+    s.Line(12010, {99}, 1).Set(1, 1, 2).Set(2, 1, 0).Line(22010, {}, 1).Set(3, 1, 2).End();
+    Run(s);
+    EXPECT_EQ(rig.Var(1), 0);
+    EXPECT_EQ(rig.Var(2), 0) << "a line of a lower indent is skipped too";
+    EXPECT_EQ(rig.Var(3), 1);
+}
+
 TEST_F(Flow, ACaseWithoutAHeadReadsAZeroByte)
 {
     // A choice case 0 at indent 3 with nothing before it: its byte is 0.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/Resources.h"
 #include "platform/Timers.h"
 #include "state/QGD_System.h"
+#include "tests/scenes/SceneTestRig.h"
 #include "tests/support/BoardImage.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/KeyPress.h"
@@ -93,6 +95,16 @@ protected:
         testsupport::pumpEvents();
         testsupport::seedRandom();
     }
+    // Writes the game's database at its reset values with `edit` applied.
+    void writeDatabase(const std::function<void()>& edit)
+    {
+        TQelDatabaseRoot root;
+        edit();
+        TWriteStream s;
+        root.SaveToStream(s);
+        platform::writeFileAtomic(folder.path() + "Velmor.qdb", s.Data());
+    }
+
     testsupport::VirtualClockScope time;
     testsupport::TempFolder folder;
 };
@@ -183,6 +195,33 @@ TEST_F(TitleTest, TheCommandWindowIsPlacedByTheTitleSetting)
     }
 }
 
+// The three commands are written straight into the open window: each line
+// shows its word in its colour (Continue disabled without a saved game).
+TEST_F(TitleTest, TheCommandWindowShowsAllThreeWords)
+{
+    writeDatabase([] {
+        QelSystem->SystemGraphic = "RigSkin";
+        QelVocabulary->NewGame = "New Game";
+        QelVocabulary->Continue = "Continue";
+        QelVocabulary->Shutdown = "Shutdown";
+    });
+    tools::writeImageFile(folder.write("System/RigSkin.png"), tools::encodePng8(scenetest::RigSystemGraphic()));
+    GameSession game(folder.path(), {"PLOWSKAR", "HideTitle", "Window"});
+    game.runFrames(3);
+    const TQelWindow& w = TitleScene->CommandWindow;
+    ASSERT_TRUE(w.IsOpen());
+    const TNimbraBoard& screen = *game.board();
+    // Rig colour c is index 10 + c; the disabled colour is 3.
+    const uint16_t colours[3] = {scenetest::RigRgb565(10), scenetest::RigRgb565(13), scenetest::RigRgb565(10)};
+    for (int line = 0; line < 3; ++line) {
+        int ink = 0;
+        const int top = w.Y + 8 + 16 * line + 2;
+        for (int y = top; y < top + 13; ++y)
+            for (int x = w.X + 8; x < w.X + 8 + 6 * 8 + 1; ++x) ink += screen.Pixel(x, y) == colours[line];
+        EXPECT_GT(ink, 30) << "line " << line;
+    }
+}
+
 TEST_F(TitleTest, AnEmptyTitlePictureNameLeavesTheSheetBlackAtItsSize)
 {
     // A system graphic whose window background colour is not black, so a
@@ -193,14 +232,10 @@ TEST_F(TitleTest, AnEmptyTitlePictureNameLeavesTheSheetBlackAtItsSize)
     system.pixels.assign(size_t(160 * 80), 1);
     system.palette = {0, 0, 0, 200, 40, 40};
     tools::writeImageFile(folder.write("System/Sys.png"), tools::encodePng8(system));
-    {
-        TQelDatabaseRoot root;
+    writeDatabase([] {
         QelSystem->SystemGraphic = "Sys";
         QelSystem->TitleGraphic.clear();
-        TWriteStream s;
-        root.SaveToStream(s);
-        platform::writeFileAtomic(folder.path() + "Velmor.qdb", s.Data());
-    }
+    });
     GameSession game(folder.path(), {"PLOWSKAR", "ShowTitle", "Window"});
     game.runFrames(8);
     ASSERT_TRUE(TitleScene->Opened);

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Keys.h"
+#include "platform/Random.h"
 #include "platform/Timers.h"
 #include "state/QGD_Party.h"
 #include "tests/scenes/SceneTestRig.h"
@@ -20,7 +25,7 @@ namespace {
 
 using scenetest::SceneRig;
 
-enum class Picture { Stripes, Rings, Coordinates };
+enum class Picture { Stripes, Rings, Coordinates, MarkedCoordinates };
 
 // RGB565 pixel of a test picture at (x, y).
 uint16_t PicturePixel(Picture p, int x, int y)
@@ -34,6 +39,8 @@ uint16_t PicturePixel(Picture p, int x, int y)
     }
     case Picture::Coordinates:  // every 2x2 cell tells where it lies
         return uint16_t((x / 2) | ((y / 2) << 8));
+    case Picture::MarkedCoordinates:  // the same, told apart by the top bit
+        return uint16_t((x / 2) | ((y / 2) << 8) | 0x8000);
     }
     return 0;
 }
@@ -80,6 +87,32 @@ private:
         if (frames.empty() || frames.back() != now) frames.push_back(std::move(now));
     }
     TNimbraBoard& board_;
+    platform::TimerId timer_;
+};
+
+// The screen as it stands in each frame wait of an effect, by step: the
+// picture of step i is the one seen in the i-th wait.
+class StepRecorder {
+public:
+    explicit StepRecorder(SceneRig& rig) : rig_(rig), start_(rig.mark())
+    {
+        timer_ = platform::startTimer(1, [this] { sample(); });
+    }
+    ~StepRecorder() { platform::stopTimer(timer_); }
+    // Step -> screen pixels; the first sight of each step.
+    std::map<int, std::vector<uint16_t>> steps;
+
+private:
+    void sample()
+    {
+        const int step = rig_.framesSince(start_);
+        if (steps.count(step)) return;
+        std::vector<uint16_t> now(320 * 240);
+        for (int y = 0; y < 240; ++y) std::copy_n(rig_.screen().GetScanLine(y), 320, now.begin() + y * 320);
+        steps.emplace(step, std::move(now));
+    }
+    SceneRig& rig_;
+    SceneRig::FrameMark start_;
     platform::TimerId timer_;
 };
 
@@ -281,6 +314,240 @@ TEST_F(Transitions, PressesDuringATransitionAreDropped)
         testsupport::pushKeyUp(VK_ESCAPE);
         testsupport::pumpEvents();
         rig.input->Update();
+    }
+}
+
+// Mid-transition pictures: old and new are two pictures in which every 2x2
+// cell tells where it came from; each case gives the screen its rule makes
+// at step i.
+using Pixel = std::function<uint16_t(int, int)>;
+using Rule = std::function<uint16_t(int i, int x, int y, const Pixel& o, const Pixel& n)>;
+struct StepCase {
+    const char* name;
+    uint8_t type;
+    bool show;
+    Rule rule;
+};
+// The seed the random-block orders are drawn with.
+constexpr uint32_t kSeed = 515;
+
+const std::vector<StepCase>& StepCases()
+{
+    // For the kinds that copy strips of new in every step: whether one of the
+    // strips of steps 0..i, starting at first + j * step and `length` long,
+    // holds v.
+    auto stripsHold = [](int i, int v, int first, int step, int length) {
+        for (int j = 0; j <= i; ++j)
+            if (v >= first + j * step && v < first + j * step + length) return true;
+        return false;
+    };
+    // The random-block kinds: the order in which the 4x4 blocks are copied,
+    // drawn as the transition draws it, and the step each block comes in.
+    auto blockSteps = [](int type) {
+        testsupport::seedRandom(kSeed);
+        std::vector<int> order(4800);
+        if (type == 1) {
+            for (int p = 0; p < 4800; ++p) order[size_t(p)] = p;
+            for (int p = 0; p < 4800; ++p) std::swap(order[size_t(p)], order[size_t(::Random(4800))]);
+        } else {
+            for (int p = 0; p < 4800; ++p) order[size_t(p)] = type == 2 ? p : 4799 - p;
+            for (int p = 800; p <= 3999; ++p) std::swap(order[size_t(p)], order[size_t(p - 800 + ::Random(1600))]);
+        }
+        std::vector<int> stepOf(4800);
+        for (int e = 0; e < 4800; ++e) stepOf[size_t(order[size_t(e)])] = e / 120;
+        return stepOf;
+    };
+    auto blocks = [](std::vector<int> stepOf) -> Rule {
+        return [stepOf](int i, int x, int y, const Pixel& o, const Pixel& n) {
+            return stepOf[size_t(y / 4 * 80 + x / 4)] <= i ? n(x, y) : o(x, y);
+        };
+    };
+    // The wave of a board at `step`: row y shifted left by
+    // d = Trunc(SinByte((y * 256 div 32 + step * 16) mod 256) * 2 * step),
+    // black where nothing comes in.
+    auto wave = [](const Pixel& from, int step, int x, int y) {
+        const int d = int(std::trunc(SinByte(uint8_t((y * 256 / 32 + step * 16) % 256)) * 2 * step));
+        return x + d >= 0 && x + d < 320 ? from(x + d, y) : uint16_t(0);
+    };
+    static const std::vector<StepCase> cases = {
+        {"random blocks", 1, true, blocks(blockSteps(1))},
+        {"blocks in reading order", 2, true, blocks(blockSteps(2))},
+        {"blocks in reverse order", 3, false, blocks(blockSteps(3))},
+        // Blinds: band k gets one more row every 5 steps, from its bottom
+        // row up when showing, from its top row down when erasing.
+        {"blinds show", 4, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) { return y % 8 >= 7 - i / 5 ? n(x, y) : o(x, y); }},
+        {"blinds erase", 4, false,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) { return y % 8 <= i / 5 ? n(x, y) : o(x, y); }},
+        {"strips", 5, true,
+         [=](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             const bool in = stripsHold(i, y, 0, 6, 3) || stripsHold(i, y, 237, -6, 3);
+             return in ? n(x, y) : o(x, y);
+         }},
+        {"columns", 6, false,
+         [=](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             const bool in = stripsHold(i, x, 0, 8, 4) || stripsHold(i, x, 316, -8, 4);
+             return in ? n(x, y) : o(x, y);
+         }},
+        {"edges inward", 7, true,
+         [=](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             const bool in = stripsHold(i, y, 0, 3, 3) || stripsHold(i, y, 240, -3, 3) ||
+                             stripsHold(i, x, 0, 4, 4) || stripsHold(i, x, 320, -4, 4);
+             return in ? n(x, y) : o(x, y);
+         }},
+        {"centre outward", 8, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             const bool in = x >= 160 - 4 * i && x < 160 + 4 * i && y >= 120 - 3 * i && y < 120 + 3 * i;
+             return in ? n(x, y) : o(x, y);
+         }},
+        {"up", 9, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             return y < 240 - 6 * i ? o(x, y + 6 * i) : n(x, y - 240 + 6 * i);
+         }},
+        {"down", 10, false,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             return y < 6 * i ? n(x, y - 6 * i + 240) : o(x, y - 6 * i);
+         }},
+        {"left", 11, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             return x < 320 - 8 * i ? o(x + 8 * i, y) : n(x - 320 + 8 * i, y);
+         }},
+        {"right", 12, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             return x < 8 * i ? n(x - 8 * i + 320, y) : o(x - 8 * i, y);
+         }},
+        // Vertical split: the new halves close in from the top and the
+        // bottom; erasing, the old halves move apart from the middle.
+        {"split show", 13, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             if (y < 3 * i) return n(x, y + 120 - 3 * i);
+             if (y >= 240 - 3 * i) return n(x, y - (240 - 3 * i) + 120);
+             return o(x, y);
+         }},
+        {"split erase", 13, false,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             if (y < 120 - 3 * i) return o(x, y + 3 * i);
+             if (y >= 120 + 3 * i) return o(x, y - 3 * i);
+             return n(x, y);
+         }},
+        // The horizontal split, the same with columns.
+        {"columns show", 14, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             if (x < 4 * i) return n(x + 160 - 4 * i, y);
+             if (x >= 320 - 4 * i) return n(x - (320 - 4 * i) + 160, y);
+             return o(x, y);
+         }},
+        {"columns erase", 14, false,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             if (x < 160 - 4 * i) return o(x + 4 * i, y);
+             if (x >= 160 + 4 * i) return o(x - 4 * i, y);
+             return n(x, y);
+         }},
+        // Four-way split: the quarters of new come in from the corners; of
+        // old, go out to them.
+        {"quarters show", 15, true,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             const bool left = x < 4 * i, right = x >= 320 - 4 * i, top = y < 3 * i, bottom = y >= 240 - 3 * i;
+             const int sx = left ? x + 160 - 4 * i : x - (320 - 4 * i) + 160;
+             const int sy = top ? y + 120 - 3 * i : y - (240 - 3 * i) + 120;
+             return (left || right) && (top || bottom) ? n(sx, sy) : o(x, y);
+         }},
+        {"quarters erase", 15, false,
+         [](int i, int x, int y, const Pixel& o, const Pixel& n) {
+             const bool left = x < 160 - 4 * i, right = x >= 160 + 4 * i, top = y < 120 - 3 * i,
+                        bottom = y >= 120 + 3 * i;
+             const int sx = left ? x + 4 * i : x - 4 * i;
+             const int sy = top ? y + 3 * i : y - 3 * i;
+             return (left || right) && (top || bottom) ? o(sx, sy) : n(x, y);
+         }},
+        {"wave show", 18, true, [=](int i, int x, int y, const Pixel&, const Pixel& n) { return wave(n, 41 - i, x, y); }},
+        {"wave erase", 18, false, [=](int i, int x, int y, const Pixel& o, const Pixel&) { return wave(o, i + 1, x, y); }},
+    };
+    return cases;
+}
+
+class TransitionSteps : public Transitions, public ::testing::WithParamInterface<size_t> {};
+
+// The screen in the middle of a transition, pixel by pixel, against the
+// picture the transition's rule gives for that step.
+TEST_P(TransitionSteps, MidTransitionPicturesFollowTheirRules)
+{
+    const StepCase& c = StepCases()[GetParam()];
+    const Pixel oldAt = [](int x, int y) { return PicturePixel(Picture::Coordinates, x, y); };
+    const Pixel newAt = [](int x, int y) { return PicturePixel(Picture::MarkedCoordinates, x, y); };
+    const Pixel black = [](int, int) { return uint16_t(0); };
+    scene.picture = Picture::Coordinates;
+    rig.screen().Brightness = 100;
+    scene.Draw();
+    if (c.show) scene.picture = Picture::MarkedCoordinates;
+    rig.draw->ResetTiming();
+    testsupport::seedRandom(kSeed);
+    StepRecorder recorder(rig);
+    if (c.show) scene.ShowScreen(c.type);
+    else scene.EraseScreen(c.type);
+    const Pixel& n = c.show ? newAt : black;
+    for (int i = 0; i <= 40; ++i) {
+        ASSERT_TRUE(recorder.steps.count(i)) << "step " << i;
+        const std::vector<uint16_t>& f = recorder.steps[i];
+        int wrong = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (f[size_t(y * 320 + x)] != c.rule(i, x, y, oldAt, n) && wrong++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+        EXPECT_EQ(wrong, 0) << "step " << i << ", first at " << firstX << "," << firstY;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TransitionSteps, ::testing::Range(size_t(0), StepCases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = StepCases()[info.param].name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+// Each mosaic frame has blocks of its size shifted by a phase drawn anew for
+// the frame: Random(size) + size div 2.
+TEST_F(Transitions, MosaicFramesTakeARandomPhaseEach)
+{
+    const auto oldAt = [](int x, int y) { return PicturePixel(Picture::Coordinates, x, y); };
+    const auto newAt = [](int x, int y) { return PicturePixel(Picture::MarkedCoordinates, x, y); };
+    for (bool showing : {true, false}) {
+        SCOPED_TRACE(showing ? "show" : "erase");
+        const uint32_t seed = showing ? 77 : 78;
+        // The phases the transition will draw, step by step.
+        testsupport::seedRandom(seed);
+        std::vector<int> phase;
+        for (int i = 0; i < 41; ++i) {
+            const int size = showing ? 41 - i : i + 1;
+            phase.push_back(::Random(size) + size / 2);
+        }
+        scene.picture = Picture::Coordinates;
+        rig.screen().Brightness = 100;
+        scene.Draw();
+        if (showing) scene.picture = Picture::MarkedCoordinates;
+        rig.draw->ResetTiming();
+        testsupport::seedRandom(seed);
+        StepRecorder recorder(rig);
+        if (showing) scene.ShowScreen(17);
+        else scene.EraseScreen(17);
+        const auto& from = showing ? newAt : oldAt;
+        std::set<int> offsets;
+        for (int i = 0; i < 41; ++i) {
+            ASSERT_TRUE(recorder.steps.count(i)) << "step " << i;
+            const std::vector<uint16_t>& f = recorder.steps[i];
+            const int size = showing ? 41 - i : i + 1;
+            const int p = phase[size_t(i)];
+            offsets.insert(p - size / 2);
+            auto source = [&](int v, int limit) { return std::clamp(((v + p) / size) * size - size / 2, 0, limit); };
+            int wrong = 0;
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x) wrong += f[size_t(y * 320 + x)] != from(source(x, 319), source(y, 239));
+            EXPECT_EQ(wrong, 0) << "step " << i << " (block size " << size << ", phase " << p << ")";
+        }
+        EXPECT_GT(offsets.size(), 5u) << "the phases differ from frame to frame";
     }
 }
 

@@ -355,6 +355,56 @@ TEST_F(Windows, UnderlayOpaqueTranslucentOrNoneByTheOptions)
     EXPECT_EQ(inside(w), RigRgb565(2 + (20 * 32 / 80) / 8));
 }
 
+// Text written with copy-now shows at once, from its rectangle of the
+// contents (6 pixels a byte plus one, 13 rows from 2 below its y); without
+// it, or with the view scrolled, it waits for the next refresh.
+TEST_F(Windows, DrawTextCopiesItsRectangleOnlyWhenAskedAndAtTheTop)
+{
+    struct Case {
+        bool copyNow;
+        int topRow;
+        bool shown;
+    };
+    // "g" and a full-width line: ink and shadow reach the last row and
+    // column of the rectangle.
+    const std::string text = "g\x84\x9F";
+    const TRect rect = Bounds(8, 42, 6 * 3 + 1, 13);
+    for (Case c : {Case{true, 0, true}, Case{false, 0, false}, Case{true, 1, false}}) {
+        ListWindow w;  // no items: the contents hold the text alone
+        openList(w, 0, 0, 160, 96, 0);
+        w.ItemCount = 12;
+        w.SetActive(false);
+        w.SetCursorVisible(false);
+        w.TopRow = c.topRow;
+        const std::vector<uint8_t> before = w.ComposedSheet.Pixels;
+        w.DrawText(8, 40, text, 0, c.copyNow);
+        int lastRow = 0, lastColumn = 0, copied = 0, missing = 0, changedOutside = 0;
+        for (int y = 0; y < w.ComposedSheet.Height; ++y)
+            for (int x = 0; x < w.ComposedSheet.Width; ++x) {
+                const size_t i = size_t(y * w.ComposedSheet.Width + x);
+                const uint8_t ink = w.ContentsSheet.GetScanLine(y)[x];
+                const bool inRect = x >= rect.Left && x < rect.Right && y >= rect.Top && y < rect.Bottom;
+                if (!inRect) {
+                    changedOutside += w.ComposedSheet.Pixels[i] != before[i];
+                    ASSERT_EQ(ink, 0) << "the text lies inside its rectangle";
+                } else if (ink != 0) {
+                    lastRow += y == rect.Bottom - 1;
+                    lastColumn += x == rect.Right - 1;
+                    if (w.ComposedSheet.Pixels[i] == ink) ++copied;
+                    else ++missing;
+                }
+            }
+        ASSERT_GT(lastRow, 0);
+        ASSERT_GT(lastColumn, 0);
+        if (c.shown) {
+            EXPECT_EQ(missing, 0) << "every pixel of the text is copied";
+        } else {
+            EXPECT_EQ(copied, 0) << c.copyNow << "/" << c.topRow;
+        }
+        EXPECT_EQ(changedOutside, 0) << c.copyNow << "/" << c.topRow;
+    }
+}
+
 TEST_F(Windows, HelpTextTurnsBlanksIntoGapsAndClosingForgetsIt)
 {
     TQelHelpWindow help;

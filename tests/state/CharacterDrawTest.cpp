@@ -151,6 +151,13 @@ TEST_F(CharacterDraw, ThePartyInAVehicleIsNotDrawnAndTheFlyingAirshipIsLifted)
     airship->Draw(board);
     EXPECT_EQ(board.Pixel(88, 87), FrameColour(3, 3, 1));
     EXPECT_EQ(board.Pixel(88, 89), 0);
+    // Landing, the descent counter lifts it: 64 left is 4 pixels.
+    airship->Ascent = 0;
+    airship->Descent = 64;
+    Clear();
+    airship->Draw(board);
+    EXPECT_EQ(board.Pixel(88, 91), FrameColour(3, 3, 1));
+    EXPECT_EQ(board.Pixel(88, 93), 0);
 }
 
 }  // namespace

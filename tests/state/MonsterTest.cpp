@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -709,6 +710,81 @@ TEST_F(Troop, DrawFadesBlinksMirrorsAndIsLookedAt)
     t.MonsterAt(4)->EscapeTimer = 0;
     t.MonsterAt(4)->Draw(blank2);
     EXPECT_EQ(testsupport::frameHash(blank2), empty);
+}
+
+// The sprite is drawn zoomed about its centre: by (20 - EscapeTimer) / 20 + 1
+// while it escapes (1.0 up to 1.95), else 1.0; a flying monster is lifted by
+// Trunc(SinByte(MotionTimer mod 256) x 4); the screen shake and the sprite's
+// own shake move it sideways.
+TEST_F(Troop, EscapeZoomsTheSpriteAndFlyersBob)
+{
+    struct Case {
+        int escape;
+        bool floats;
+        int motion;
+        int shake;
+        double zoom;
+        int lift;
+        int screenX = 0, screenY = 0;  // the screen's shake offsets
+    };
+    const int lift64 = int(std::trunc(SinByte(64) * 4));
+    const int lift200 = int(std::trunc(SinByte(200) * 4));
+    for (Case c : {Case{0, false, 0, 0, 1.0, 0}, Case{20, false, 0, 0, 1.0, 0}, Case{10, false, 0, 3, 1.5, 0},
+                   Case{1, false, 0, 0, 1.95, 0}, Case{0, true, 64, 0, 1.0, lift64},
+                   Case{0, true, 456, -2, 1.0, lift200}, Case{0, false, 0, 1, 1.0, 0, 6, -3}}) {
+        SCOPED_TRACE(testing::Message() << "escape " << c.escape << " motion " << c.motion);
+        Mon(1).Floats = c.floats;
+        TQelgMonsterItem& m = Single();
+        m.EscapeTimer = c.escape;
+        m.MotionTimer = c.motion;
+        m.ShakeOffset = c.shake;
+        QelgScreen->ShakeOffsetX = c.screenX;
+        QelgScreen->ShakeOffsetY = c.screenY;
+        TNimbraBoard board;
+        board.SetSize(320, 240);
+        m.Draw(board);
+        // The same sheet, as Draw left its opacity and colours, drawn by hand.
+        TNimbraBoard want;
+        want.SetSize(320, 240);
+        TNimbraSheet& sheet = *m.Sheet;
+        want.DrawSheetZoomed(c.screenX + 100 + c.shake, c.screenY + 100 + c.lift, sheet, sheet.GetBoundsRect(), 20, 20, c.zoom);
+        EXPECT_EQ(testsupport::frameHash(board), testsupport::frameHash(want));
+        EXPECT_EQ(sheet.Opacity, c.escape > 0 ? 12 * c.escape : 255);
+        // The lit width of the row through the centre grows with the zoom.
+        int lit = 0;
+        for (int x = 0; x < 320; ++x) lit += board.Pixel(x, c.screenY + 100 + c.lift + 2) != 0;
+        EXPECT_NEAR(lit, 34 * c.zoom, 3);
+    }
+    ASSERT_NE(lift64, 0);
+    ASSERT_NE(lift200, 0);
+}
+
+// The sprite blends toward its own flash at the strength rounded half to
+// even, under the screen's tint and flash.
+TEST_F(Troop, TheSpriteShowsItsFlashUnderTheScreensToneAndFlash)
+{
+    struct Case {
+        double strength;
+        int tintRed, screenFlash;
+    };
+    for (Case c : {Case{3.5, 100, 0}, Case{2.5, 100, 0}, Case{0, 40, 0}, Case{0, 100, 20}, Case{10.4, 60, 8}}) {
+        SCOPED_TRACE(testing::Message() << c.strength << "/" << c.tintRed << "/" << c.screenFlash);
+        TQelgMonsterItem& m = Single();
+        m.StartFlash(31, 0, 10, c.strength, 5);
+        QelgScreen->StartTint(c.tintRed, 100, 100, 100, 0);
+        QelgScreen->StartFlash(20, 0, 31, c.screenFlash, 5, 0);
+        TNimbraBoard board;
+        board.SetSize(320, 240);
+        m.Draw(board);
+        // The body colour (index 1) as the two colour controls make it.
+        TNimbraSheet body;
+        body.SetSize(1, 1);
+        body.Palette = m.Sheet->Palette;
+        body.ColorControl1.SetBlend(31, 0, 10, int(std::nearbyint(c.strength)), false);  // ties to even
+        body.ColorControl2.SetAll(c.tintRed, 100, 100, 100, 20, 0, 31, c.screenFlash, false);
+        body.UpdateColorTable();
+        EXPECT_EQ(board.Pixel(100, 102), body.ColorTable[1]);
+    }
 }
 
 }  // namespace

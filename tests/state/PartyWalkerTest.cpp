@@ -112,6 +112,7 @@ TEST_F(PartyWalker, ARandomBattleTakesAGroupOfTheMapOrAreaAllowedOnTheTerrain)
     QelgSystem->BattleBackgroundOverride = "Cave";
     picked.clear();
     int firstStrikes = 0;
+    platform::seedRandom(31);
     for (int i = 0; i < 400; ++i) {
         party->StartRandomBattle();
         picked.insert(battle->MonsterGroupId);
@@ -120,8 +121,13 @@ TEST_F(PartyWalker, ARandomBattleTakesAGroupOfTheMapOrAreaAllowedOnTheTerrain)
     EXPECT_EQ(picked, (std::set<int>{1, 3}));
     EXPECT_EQ(battle->BackdropName, "Cave");
     EXPECT_EQ(battle->TerrainId, 0);
-    EXPECT_GT(firstStrikes, 2);
-    EXPECT_LT(firstStrikes, 40) << "about 1 in 32";
+    platform::seedRandom(31);
+    int expected = 0;
+    for (int i = 0; i < 400; ++i) {
+        Random(2);  // the pick among two candidates
+        expected += Random(32) == 0;
+    }
+    EXPECT_EQ(firstStrikes, expected) << "first strike 1 time in 32";
     // Nothing to meet: no battle.
     e.Encounters.Clear();
     area.Encounters.Clear();
@@ -146,6 +152,23 @@ TEST_F(PartyWalker, StepsCountRollAndStartAPendingBattleWhenIdle)
     Frames(20);
     EXPECT_EQ(field->battles, 1);
     EXPECT_FALSE(party->BattlePending);
+    // A pending battle that found no troop lets the party walk on in the
+    // same frame; one that switched to the battle scene stops it.
+    const int x = party->X;
+    party->BattlePending = true;
+    tree->FindById(1)->Encounters.Clear();
+    Hold(6);
+    Frame();
+    EXPECT_EQ(party->X, x + 1);
+    Hold(0);
+    Frames(20);
+    tree->FindById(1)->Encounters.SetCount(1);
+    field->switchesScene = true;
+    party->BattlePending = true;
+    Hold(6);
+    Frame();
+    EXPECT_EQ(field->battles, 2);
+    EXPECT_EQ(party->X, x + 1) << "no step after the battle began";
 }
 
 TEST_F(PartyWalker, TheDecisionKeyLooksAcrossCountersUpToFourTiles)
@@ -202,6 +225,9 @@ TEST_F(PartyWalker, CancelAsksForTheMenuOnlyWhenAllowedAndNoMessageShows)
     Frames(2);
     EXPECT_FALSE(party->MenuRequested);
     EXPECT_EQ(QelgSystem->SceneId, 0);
+    Hold(6);
+    Frames(2);
+    EXPECT_EQ(party->X, 5) << "nor does the party walk";
 }
 
 TEST_F(PartyWalker, TerrainHurtsOrHealsEachStepAndFlashesPerHurtMember)
@@ -249,6 +275,16 @@ TEST_F(PartyWalker, EnteringAMapTakesTheInheritedMusicAndPermissions)
     EXPECT_EQ(QelgSystem->CurrentMusic.FileName, "Town");
     EXPECT_FALSE(QelgSystem->TeleportAllowed);
     EXPECT_EQ(QelgSystem->BattleBackgroundOverride, "Street");
+    // An entry that keeps the music lets it play on.
+    TQelMapTreeEntry& keep = *tree->GetOrCreate(5);
+    keep.ParentId = 3;
+    keep.MusicKind = MusicKindKeep;
+    keep.Music.FileName = "Nope";
+    tree->SetTreeOrderById();
+    file->SaveToFile(game.path() + TQelBaseMapUnit::MapFileName(5));
+    party->SetPosition(5, 2, 2);
+    EXPECT_EQ(QelgSystem->CurrentMusic.FileName, "Town");
+    party->SetPosition(4, 2, 2);
     EXPECT_EQ(party->EncounterSum, 0);
     // A move on the same map only scrolls.
     party->EncounterSum = 40;
@@ -272,11 +308,24 @@ TEST_F(PartyWalker, ThePanEasesTheCameraAndStopsAtTheMapEdge)
     Frames(20);
     EXPECT_EQ(party->PanX, 2304 + 512);
     EXPECT_EQ(party->PanFramesLeft(), 0);
+    // The pan never passes its target.
+    party->SetPanX(2310);
+    party->PanTargetX = 2304;
+    party->PanSpeed = 32;
+    Frame();
+    EXPECT_EQ(party->PanX, 2304);
+    party->SetPanX(2300);
+    party->PanTargetX = 2304;
+    Frame();
+    EXPECT_EQ(party->PanX, 2304);
+    party->SetPanX(2304 + 512);
+    const int panned = map->ScrollX;
     party->ReturnPan(6);
     EXPECT_EQ(party->PanSpeed, 128);
     Frames(4);
     EXPECT_EQ(party->PanX, 2304);
-    EXPECT_EQ(map->ScrollX, scroll);
+    EXPECT_EQ(map->ScrollX, panned + 512);
+    EXPECT_NE(scroll, 0);
     // At the map's edge the pan cannot move the camera and stays.
     Enter(2, 2);
     party->StartPan(3, 3, 4);
@@ -291,6 +340,16 @@ TEST_F(PartyWalker, ThePanEasesTheCameraAndStopsAtTheMapEdge)
     Frames(8);
     EXPECT_EQ(party->X, 31);
     EXPECT_EQ(map->ScrollX, before + 256);
+    // A jump scrolls by the tiles jumped and comes to rest on whole tiles.
+    for (int speed : {2, 3, 4}) {
+        SCOPED_TRACE(speed);
+        const int x = map->ScrollX, y = map->ScrollY;
+        party->Speed = speed;
+        ASSERT_TRUE(party->Jump(party->X + 2, party->Y - 1));
+        Frames(40);
+        EXPECT_EQ(map->ScrollX, x + 512);
+        EXPECT_EQ(map->ScrollY, y - 256);
+    }
 }
 
 TEST_F(PartyWalker, TheSavedPartyReloadsItsMapAndKeepsItsPan)

@@ -13,12 +13,16 @@
 
 #include "database/QD_Resource.h"
 #include "state/QGD_Screen.h"
+#include "tests/state/ScreenBlend.h"
 #include "tests/support/BoardImage.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualTime.h"
 #include "tools/kit/ImageFiles.h"
 
 namespace {
+
+using screentest::Blended;
+using screentest::kGround;
 
 constexpr uint16_t kBlack = 0;
 
@@ -34,6 +38,8 @@ tools::IndexedImage PictureImage(int w, int h)
     image.palette = {255, 0, 0, 255, 255, 255};
     return image;
 }
+
+
 
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
@@ -268,6 +274,100 @@ TEST_F(PictureTest, TheTwoHalvesTakeTheirOwnTransparency)
     p.Draw(board);
     EXPECT_NE(board.Pixel(100, 100), kBlack);
     EXPECT_NE(board.Pixel(100, 100), 0xFFFF);
+}
+
+// A transparency t draws at opacity Round(255 - t x 255 / 100), halves to
+// even: 10 % gives 229.5 -> 230, 30 % 178.5 -> 178, 50 % 127.5 -> 128.
+TEST_F(PictureTest, OpacityIsTheTransparencyRoundedHalfToEven)
+{
+    struct Case {
+        double transparency;
+        int opacity;
+    };
+    for (Case c : {Case{10, 230}, Case{30, 178}, Case{50, 128}, Case{70, 76}, Case{90, 26}, Case{33, 171},
+                   Case{0, 255}, Case{100, 0}, Case{0.1, 255}}) {
+        SCOPED_TRACE(c.transparency);
+        TQelgPictureItem& p = *pictures.PictureById(4);
+        p.Show("Wide", 100, 100, false, 100, c.transparency, 0, false, 100, 100, 100, 100, 0, 0);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) board.SetPixel(x, y, kGround);
+        p.Draw(board);
+        EXPECT_EQ(p.TopSheet.Opacity, c.opacity);
+        EXPECT_EQ(board.Pixel(100, 100), Blended(kGround, 0xFFFF, c.opacity));
+    }
+    // With a transparent colour the bottom half takes its own.
+    TQelgPictureItem& p = *pictures.PictureById(4);
+    p.Show("Wide", 100, 100, false, 100, 30, 10, true, 100, 100, 100, 100, 0, 0);
+    p.Draw(board);
+    EXPECT_EQ(p.TopSheet.Opacity, 178);
+    EXPECT_EQ(p.BottomSheet.Opacity, 230);
+}
+
+// A wavering picture is drawn with the waver's amplitude Round(power x 4)
+// (11.5 -> 12), period 32 and its phase, about its centre, zoomed.
+TEST_F(PictureTest, TheWaverDrawsWithItsAmplitudePhaseAndZoom)
+{
+    struct Case {
+        double power;
+        int amplitude;
+        int phase;
+        double zoom;
+    };
+    for (Case c : {Case{2.875, 12, 40, 150}, Case{2.625, 10, 0, 100}, Case{1.6, 6, 200, 80}}) {
+        SCOPED_TRACE(c.power);
+        TQelgPictureItem& p = *pictures.PictureById(6);
+        p.Show("Wide", 120, 90, false, c.zoom, 0, 0, false, 100, 100, 100, 100, 2, c.power);
+        p.WaverPhase = c.phase;
+        board.Clear();
+        p.Draw(board);
+        TNimbraBoard want;
+        want.SetSize(320, 240);
+        TNimbraSheet& sheet = p.TopSheet;
+        want.DrawSheetWave(120, 90, sheet, sheet.GetBoundsRect(), 20, 10, c.amplitude, 32, uint8_t(c.phase),
+                           c.zoom / 100);
+        EXPECT_EQ(testsupport::frameHash(board), testsupport::frameHash(want));
+        // The waver moves rows sideways: not the picture drawn plainly.
+        TNimbraBoard plain;
+        plain.SetSize(320, 240);
+        plain.DrawSheetZoomed(120, 90, sheet, sheet.GetBoundsRect(), 20, 10, c.zoom / 100);
+        EXPECT_NE(testsupport::frameHash(board), testsupport::frameHash(plain));
+    }
+}
+
+// Without an effect a picture whose angle is a whole turn is drawn zoomed;
+// a finishing rotation (effect 0, angle not 0) and a rotation are drawn
+// turned by Round(angle) mod 256 about the centre; all at the shaken place.
+TEST_F(PictureTest, TurnedPicturesAreDrawnRotatedByTheirRoundedAngle)
+{
+    TQelgScreen screen;
+    TQelgScreen* const previous = QelgScreen;
+    QelgScreen = &screen;
+    struct Case {
+        int effect;
+        double angle;
+        int turned;  // -1: drawn zoomed, not turned
+        double zoom;
+    };
+    for (Case c : {Case{0, 0, -1, 100}, Case{0, 256, -1, 150}, Case{0, 64.4, 64, 100}, Case{1, 320.5, 64, 120},
+                   Case{1, 31.5, 32, 100}, Case{1, 0, 0, 100}}) {
+        SCOPED_TRACE(testing::Message() << c.effect << "/" << c.angle);
+        screen.ShakeOffsetX = 4;
+        screen.ShakeOffsetY = -3;
+        TQelgPictureItem& p = *pictures.PictureById(8);
+        p.Show("Wide", 150, 110, false, c.zoom, 0, 0, false, 100, 100, 100, 100, c.effect, 2);
+        p.Angle = c.angle;
+        board.Clear();
+        p.Draw(board);
+        TNimbraBoard want;
+        want.SetSize(320, 240);
+        TNimbraSheet& sheet = p.TopSheet;
+        if (c.turned < 0)
+            want.DrawSheetZoomed(154, 107, sheet, sheet.GetBoundsRect(), 20, 10, c.zoom / 100);
+        else
+            want.DrawSheetRotated(154, 107, sheet, sheet.GetBoundsRect(), 20, 10, uint8_t(c.turned), c.zoom / 100);
+        EXPECT_EQ(testsupport::frameHash(board), testsupport::frameHash(want));
+    }
+    QelgScreen = previous;
 }
 
 TEST_F(PictureTest, HigherNumbersDrawOverLowerAndTheScreenShakesAndFlashesThem)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +16,10 @@
 #include "database/QD_Database.h"
 #include "database/QD_Resource.h"
 #include "platform/Files.h"
+#include "platform/Random.h"
 #include "state/QGD_Map.h"
 #include "state/QGD_Party.h"
+#include "tests/state/ScreenBlend.h"
 #include "tests/support/BoardImage.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/RecordChunks.h"
@@ -24,6 +27,9 @@
 #include "tools/kit/ImageFiles.h"
 
 namespace {
+
+using screentest::Blended;
+using screentest::kGround;
 
 using testsupport::Chunk;
 using testsupport::ChunksOf;
@@ -36,6 +42,8 @@ std::vector<int> IdsOf(const std::vector<uint8_t>& bytes)
 }
 
 constexpr uint16_t kBlack = 0;
+
+uint16_t Rgb565(int r, int g, int b) { return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
 
 int LitPixels(const TNimbraBoard& board)
 {
@@ -247,21 +255,28 @@ TEST_F(ScreenAnimationTest, IsDrawnOnTheTargetByItsAnchorOrOnTheScreen)
 {
     TQelAnimationItem& a = *table.FindById(7);
     struct Case {
-        int scope, anchor, centreX, centreY;
+        int scope, anchor, shake, centreX, centreY;
     };
-    for (Case c : {Case{0, 0, 100, 126}, Case{0, 1, 100, 138}, Case{0, 2, 100, 150}, Case{1, 0, 160, 120}}) {
+    for (Case c : {Case{0, 0, 0, 100, 126}, Case{0, 1, 0, 100, 138}, Case{0, 2, 0, 100, 150},
+                   Case{1, 0, 0, 160, 120}, Case{1, 0, 7, 167, 120}, Case{0, 2, -5, 95, 150}}) {
+        SCOPED_TRACE(testing::Message() << c.scope << "/" << c.anchor << "/" << c.shake);
         a.Scope = uint8_t(c.scope);
         a.Anchor = uint8_t(c.anchor);
         TQelgScreen s;
         s.PlayAnimation(7, false, kScreenTargetParty, false);
         s.Update();
+        s.ShakeOffsetX = c.shake;
         board.Clear();
         s.DrawAnimation(board);
-        // The 96x96 white cell is centred on the point.
-        EXPECT_NE(board.Pixel(c.centreX, c.centreY - 47), kBlack) << c.scope << "/" << c.anchor;
-        EXPECT_EQ(board.Pixel(c.centreX, c.centreY - 49), kBlack) << c.scope << "/" << c.anchor;
+        // The 96x96 white cell is centred on the point, moved by the shake.
+        EXPECT_NE(board.Pixel(c.centreX, c.centreY - 47), kBlack);
+        EXPECT_EQ(board.Pixel(c.centreX, c.centreY - 49), kBlack);
         EXPECT_NE(board.Pixel(c.centreX, c.centreY + 47), kBlack);
         EXPECT_EQ(board.Pixel(c.centreX, c.centreY + 49), kBlack);
+        EXPECT_NE(board.Pixel(c.centreX - 47, c.centreY), kBlack);
+        EXPECT_EQ(board.Pixel(c.centreX - 49, c.centreY), kBlack);
+        EXPECT_NE(board.Pixel(c.centreX + 47, c.centreY), kBlack);
+        EXPECT_EQ(board.Pixel(c.centreX + 49, c.centreY), kBlack);
     }
     // Over the whole screen: the frame is tiled every 320x160 pixels from
     // the weather field's corner.
@@ -311,6 +326,103 @@ TEST_F(ScreenAnimationTest, ASavedAnimationIsBoundAgainAfterTheLoad)
     loaded.AnimationId = 55;
     loaded.RebindAnimation();
     EXPECT_FALSE(loaded.AnimationRunning);
+}
+
+TEST_F(ScreenAnimationTest, AnEventTargetMustExistThePartyAndVehiclesAlways)
+{
+    map.Events.GetOrCreate(5);
+    TQelgScreen s;
+    s.PlayAnimation(7, false, 5, false);
+    EXPECT_TRUE(s.AnimationRunning);
+    EXPECT_EQ(s.AnimationTarget, 5);
+    s.Update();
+
+    // A missing event raises the lookup's message and leaves the running
+    // animation as it was, whole screen or not.
+    for (bool wholeScreen : {false, true}) {
+        try {
+            s.PlayAnimation(7, false, 6, wholeScreen);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Event script referenced an event that does not exist.");
+        }
+        EXPECT_EQ(s.AnimationTarget, 5);
+        EXPECT_EQ(s.AnimationCounter, 1);
+    }
+    // Without a live map no event exists; the party and the three vehicles
+    // need none.
+    QelgMap = nullptr;
+    EXPECT_THROW(s.PlayAnimation(7, false, 5, false), Exception);
+    for (int target : {kScreenTargetParty, kScreenTargetBoat, kScreenTargetShip, kScreenTargetAirship}) {
+        s.PlayAnimation(7, false, target, false);
+        EXPECT_EQ(s.AnimationTarget, target);
+    }
+}
+
+// Saves can hold any 32-bit value; values far outside what scripts give
+// are bounded as they are read, so the updates and draws work in range.
+TEST_F(ScreenAnimationTest, ExtremeSavedValuesAreBoundedWhenRead)
+{
+    constexpr int kMax = 2147483647;
+    struct Case {
+        int weather, strength;
+    };
+    for (Case c : {Case{TQelgScreen::wtRain, kMax}, Case{TQelgScreen::wtSnow, -kMax}, Case{TQelgScreen::wtFog, kMax},
+                   Case{TQelgScreen::wtSandstorm, 1 << 30}, Case{TQelgScreen::wtSandstorm, -(1 << 30)}}) {
+        TQelgScreen odd;
+        odd.Weather = c.weather;
+        odd.WeatherStrength = c.strength;
+        odd.StartShake(kMax, kMax, kMax, 1);
+        odd.PlayAnimation(7, false, kScreenTargetParty, true);
+        odd.AnimationCounter = kMax;
+        TQelgScreen loaded;
+        loaded.LoadFromBytes(odd.SaveToBytes());
+        loaded.ApplyWeatherPalette();
+        loaded.RebindAnimation();
+        EXPECT_EQ(loaded.WeatherStrength, c.strength > 0 ? 2 : 0) << "strong or weak";
+        const int framesBefore = loaded.ShakeFrames;
+        for (int i = 0; i < 3; ++i) {
+            const int before = loaded.ShakeOffsetX;
+            loaded.Update();
+            EXPECT_LE(std::abs(loaded.ShakeOffsetX - before), 65536);
+            board.Clear();
+            loaded.DrawWeather(board);
+            loaded.DrawAnimation(board);
+        }
+        EXPECT_EQ(loaded.ShakeFrames, framesBefore - 3) << "the shake goes on";
+        EXPECT_GT(loaded.ShakeFrames, 65535);
+        EXPECT_FALSE(loaded.AnimationRunning) << "an animation past its end stops";
+    }
+    // A strong rain from such a save draws particles 1..100.
+    TQelgScreen odd;
+    odd.Weather = TQelgScreen::wtRain;
+    odd.WeatherStrength = kMax;
+    TQelgScreen loaded;
+    loaded.LoadFromBytes(odd.SaveToBytes());
+    KillParticles(loaded);
+    loaded.Particles[100].Life = 12;
+    loaded.Particles[100].X = 100;
+    loaded.Particles[100].Y = 50;
+    board.Clear();
+    loaded.DrawWeather(board);
+    EXPECT_EQ(LitPixels(board), 2 * 24);
+}
+
+TEST_F(ScreenTest, WeatherTypesAboveFourShowNoWeather)
+{
+    for (int type : {5, 6, 100, -1}) {
+        TQelgScreen s;
+        s.SetWeather(type, 2);
+        const auto before = s.Particles;
+        for (int i = 0; i < 30; ++i) s.Update();
+        board.Clear();
+        s.DrawWeather(board);
+        EXPECT_EQ(LitPixels(board), 0) << "type " << type;
+        for (int p = 1; p <= TQelgScreen::ParticleCount; ++p) {
+            ASSERT_EQ(s.Particles[size_t(p)].Life, before[size_t(p)].Life) << "type " << type;
+            ASSERT_EQ(s.Particles[size_t(p)].X, before[size_t(p)].X) << "type " << type;
+        }
+    }
 }
 
 TEST_F(ScreenTest, TheDropSheetHoldsTheStreakAndTheFlake)
@@ -378,6 +490,254 @@ TEST_F(ScreenTest, RainAndSnowLiveTheirFramesAndOnlyTheStrengthsShareAreDrawn)
     board.Clear();
     s.DrawWeather(board);
     EXPECT_EQ(LitPixels(board), 0);
+}
+
+// One update of living particles moves them by their kind's step.
+TEST_F(ScreenTest, LivingParticlesStepByTheirKindsRule)
+{
+    // Rain: one frame less, a pixel left and four down.
+    {
+        TQelgScreen s;
+        s.SetWeather(TQelgScreen::wtRain, 0);
+        KillParticles(s);
+        for (int i = 1; i <= 100; ++i) s.Particles[size_t(i)] = TQelgWeatherParticle{5, 100 + i, 20 + i, 0};
+        s.UpdateWeather();
+        for (int i = 1; i <= 100; ++i) {
+            const TQelgWeatherParticle& p = s.Particles[size_t(i)];
+            ASSERT_EQ(p.Life, 4) << i;
+            ASSERT_EQ(p.X, 99 + i) << i;
+            ASSERT_EQ(p.Y, 24 + i) << i;
+        }
+    }
+    // Snow: x - Random(2), then y + Random(2) + 2, particle by particle.
+    {
+        TQelgScreen s;
+        s.SetWeather(TQelgScreen::wtSnow, 0);
+        KillParticles(s);
+        for (int i = 1; i <= 100; ++i) s.Particles[size_t(i)] = TQelgWeatherParticle{9, 100, 50, 0};
+        testsupport::seedRandom(99);
+        std::vector<int> draws;
+        for (int i = 0; i < 200; ++i) draws.push_back(Random(2));
+        testsupport::seedRandom(99);
+        s.UpdateWeather();
+        std::set<int> dxs, dys;
+        for (int i = 1; i <= 100; ++i) {
+            const TQelgWeatherParticle& p = s.Particles[size_t(i)];
+            ASSERT_EQ(p.Life, 8) << i;
+            ASSERT_EQ(p.X, 100 - draws[size_t(2 * (i - 1))]) << i;
+            ASSERT_EQ(p.Y, 50 + draws[size_t(2 * (i - 1) + 1)] + 2) << i;
+            dxs.insert(p.X - 100);
+            dys.insert(p.Y - 50);
+        }
+        EXPECT_EQ(dxs, (std::set<int>{-1, 0}));
+        EXPECT_EQ(dys, (std::set<int>{2, 3}));
+    }
+    // Sand: the speeds add up into fx, fy, whose whole parts move the grain;
+    // it grows 2 more opaque a frame.
+    {
+        TQelgScreen s;
+        s.SetWeather(TQelgScreen::wtSandstorm, 2);
+        KillParticles(s);
+        TQelgWeatherParticle& g = s.Particles[7];
+        g = TQelgWeatherParticle{50, 10, 20, 180, 0.5, -0.25, 1.5, 0.75};
+        struct Step {
+            double fx, fy;
+            int x, y, alpha;
+        };
+        for (Step want : {Step{2.0, 0.5, 12, 20, 182}, Step{3.5, 1.25, 15, 21, 184}, Step{5.0, 2.0, 20, 23, 186}}) {
+            s.UpdateWeather();
+            EXPECT_DOUBLE_EQ(g.Fx, want.fx);
+            EXPECT_DOUBLE_EQ(g.Fy, want.fy);
+            EXPECT_EQ(g.X, want.x);
+            EXPECT_EQ(g.Y, want.y);
+            EXPECT_EQ(g.Alpha, want.alpha);
+        }
+        EXPECT_EQ(g.Life, 47);
+    }
+}
+
+// A dead particle is born with its kind's chance, life and place, drawn from
+// the random generator in the order the rules give.
+TEST_F(ScreenTest, DeadParticlesAreBornByTheirKindsRule)
+{
+    for (int type : {TQelgScreen::wtRain, TQelgScreen::wtSnow, TQelgScreen::wtSandstorm}) {
+        for (uint32_t seed : {2024u, 7u, 99u, 1234u}) {
+            SCOPED_TRACE(testing::Message() << type << " seed " << seed);
+            TQelgScreen s;
+            s.SetWeather(type, 2);
+            // Every particle of the kind lives for long except number 42.
+            const int first = type == TQelgScreen::wtSandstorm ? 3 : 1;
+            const int last = type == TQelgScreen::wtSandstorm ? 255 : 100;
+            for (int i = first; i <= last; ++i) s.Particles[size_t(i)] = TQelgWeatherParticle{1000000, 0, 0, 0};
+            TQelgWeatherParticle& p = s.Particles[42];
+            p = TQelgWeatherParticle{};
+            testsupport::seedRandom(seed);
+            // Living snowflakes draw two numbers each, so the draws of 42 come
+            // after those of the flakes before it in each frame.
+            const int before = type == TQelgScreen::wtSnow ? 2 * (42 - first) : 0;
+            for (int k = 0; k < before; ++k) Random(2);
+            int frames = 0;
+            TQelgWeatherParticle want{};
+            while (want.Life == 0) {
+                ++frames;
+                if (type == TQelgScreen::wtRain && Random(10) == 0) {
+                    want.Life = 12;
+                    want.X = Random(320);
+                    want.Y = Random(160);
+                } else if (type == TQelgScreen::wtSnow && Random(20) == 0) {
+                    want.Life = 30;
+                    want.X = Random(320);
+                    want.Y = Random(160);
+                } else if (type == TQelgScreen::wtSandstorm && Random(10) == 0) {
+                    const double c = CosByte(uint8_t(Random(127) + 1));
+                    const double sn = SinByte(uint8_t(Random(127) + 1));
+                    const int r = Random(80) + 16;
+                    want = TQelgWeatherParticle{80, int(std::trunc(r * c * 2)) + 160, int(std::trunc(r * sn)), 180,
+                                                0, 0, c * 2, sn * 2};
+                }
+                // Not born: the other flakes' draws up to 42 in the next frame.
+                if (type == TQelgScreen::wtSnow && want.Life == 0)
+                    for (int k = 0; k < 2 * (last - first); ++k) Random(2);
+            }
+            testsupport::seedRandom(seed);
+            for (int f = 0; f < frames; ++f) s.UpdateWeather();
+            EXPECT_EQ(p.Life, want.Life);
+            EXPECT_EQ(p.X, want.X);
+            EXPECT_EQ(p.Y, want.Y);
+            EXPECT_EQ(p.Alpha, want.Alpha);
+            EXPECT_DOUBLE_EQ(p.Vx, want.Vx);
+            EXPECT_DOUBLE_EQ(p.Vy, want.Vy);
+            EXPECT_EQ(p.Fx, 0.0);
+        }
+    }
+}
+
+
+
+TEST_F(ScreenTest, RainAndSnowFadeWithTheirLifeByStrength)
+{
+    struct Case {
+        int type, strength, life, opacity;
+    };
+    for (Case c : {Case{TQelgScreen::wtRain, 0, 12, 60}, Case{TQelgScreen::wtRain, 2, 7, 49},
+                   Case{TQelgScreen::wtRain, 1, 1, 6}, Case{TQelgScreen::wtSnow, 1, 10, 80},
+                   Case{TQelgScreen::wtSnow, 0, 3, 21}, Case{TQelgScreen::wtSnow, 2, 30, 255}}) {
+        SCOPED_TRACE(testing::Message() << c.type << "/" << c.strength << "/" << c.life);
+        TQelgScreen s;
+        s.SetWeather(c.type, c.strength);
+        KillParticles(s);
+        s.Particles[1] = TQelgWeatherParticle{c.life, 100, 50, 0};
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) board.SetPixel(x, y, kGround);
+        s.DrawWeather(board);
+        // The rain streak's top pixel is at column 5; the snowflake is 2x2.
+        const int x = c.type == TQelgScreen::wtRain ? 105 : 100;
+        const uint16_t want = Blended(kGround, 0xFFFF, c.opacity);
+        EXPECT_NE(want, kGround);
+        EXPECT_EQ(board.Pixel(x, 50), want);
+        EXPECT_EQ(board.Pixel(x, 50 + 160), want) << "the tile below";
+    }
+}
+
+// Fog: two layers of the 16x16 noise, the first at opacity 32, 64 or 96
+// drifting right by (c1 div 4) mod 16, the second at 64, 80 or 160 drifting
+// left by (c2 div 8) mod 16 and bobbing by Trunc(SinByte((c1 div 32) mod
+// 256) x 8) - 4; both moved by the shake.
+TEST_F(ScreenTest, FogLayersDriftAtTheirOpacitiesPixelByPixel)
+{
+    struct Case {
+        int strength, op1, op2, shake;
+    };
+    for (Case c : {Case{0, 32, 64, 0}, Case{1, 64, 80, 3}, Case{2, 96, 160, -5}}) {
+        SCOPED_TRACE(c.strength);
+        TQelgScreen s;
+        s.SetWeather(TQelgScreen::wtFog, c.strength);
+        s.ShakeOffsetX = c.shake;
+        // The counters are raised by one as the layers are drawn.
+        s.Particles[1].X = 1315;
+        s.Particles[2].X = 299;
+        const int c1 = 1316, c2 = 300;
+        const int drift1 = (c1 / 4) % 16, drift2 = (c2 / 8) % 16;
+        const int bob = int(std::trunc(SinByte(uint8_t((c1 / 32) % 256)) * 8)) - 4;
+        ASSERT_NE(drift1, (c1 / 8) % 16);
+        ASSERT_NE(bob, -4);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) board.SetPixel(x, y, kGround);
+        s.DrawWeather(board);
+        auto noise = [&](int x, int y) {
+            const int col = ((x % 16) + 16) % 16, row = ((y % 16) + 16) % 16;
+            const int index = s.NoiseSheet.GetScanLine(row)[col];
+            const uint8_t v = index == 1 ? 255 : index == 2 ? 240 : 230;
+            return Rgb565(v, v, v);
+        };
+        int wrong = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                uint16_t want = Blended(kGround, noise(x - c.shake - drift1, y), c.op1);
+                want = Blended(want, noise(x - c.shake + drift2, y - bob), c.op2);
+                wrong += board.Pixel(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(s.Particles[1].X, c1);
+        EXPECT_EQ(s.Particles[2].X, c2);
+    }
+}
+
+// After the layers, each sand grain is a 1x2 dot of colour 4 + (its number
+// mod 4) at opacity Min(255, alpha), moved by the shake.
+TEST_F(ScreenTest, SandGrainsAreDotsOfTheirColourAtTheirAlpha)
+{
+    struct Case {
+        int grain, alpha, shake;
+        uint16_t colour;  // the sandstorm's colours 4 to 7
+    };
+    for (Case c : {Case{4, 180, 0, Rgb565(255, 255, 240)}, Case{5, 100, 0, Rgb565(255, 255, 32)},
+                   Case{6, 300, 4, Rgb565(255, 180, 32)}, Case{7, 255, 0, Rgb565(255, 32, 32)}}) {
+        SCOPED_TRACE(c.grain);
+        TQelgScreen s;
+        s.SetWeather(TQelgScreen::wtSandstorm, 2);
+        s.ShakeOffsetX = c.shake;
+        KillParticles(s);
+        TNimbraBoard without;
+        without.SetSize(320, 240);
+        for (TNimbraBoard* b : {&without, &board}) {
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x) b->SetPixel(x, y, kGround);
+            s.Particles[1].X = s.Particles[2].X = 0;  // the same fog both times
+            s.Particles[size_t(c.grain)] = TQelgWeatherParticle{10, b == &board ? 50 : -100, 60, c.alpha};
+            s.DrawWeather(*b);
+        }
+        const int x = 50 + c.shake;
+        for (int y : {60, 61})
+            EXPECT_EQ(board.Pixel(x, y), Blended(without.Pixel(x, y), c.colour, std::min(c.alpha, 255))) << y;
+        EXPECT_EQ(board.Pixel(x, 62), without.Pixel(x, 62));
+        EXPECT_EQ(board.Pixel(x + 1, 60), without.Pixel(x + 1, 60));
+    }
+}
+
+// The weather takes the screen's tone and flash: a full snowflake shows the
+// white of the drop sheet toned and blended as the screen is.
+TEST_F(ScreenTest, TheWeatherIsTonedAndFlashedWithTheScreen)
+{
+    struct Case {
+        int red, green, blue, saturation, flashRed, flashStrength;
+    };
+    for (Case c : {Case{50, 100, 100, 100, 0, 0}, Case{100, 20, 100, 0, 0, 0}, Case{100, 100, 100, 100, 31, 16}}) {
+        TQelgScreen s;
+        s.SetWeather(TQelgScreen::wtSnow, 2);
+        s.StartTint(c.red, c.green, c.blue, c.saturation, 0);
+        s.StartFlash(c.flashRed, 0, 0, c.flashStrength, 10, 0);
+        KillParticles(s);
+        s.Particles[1] = TQelgWeatherParticle{30, 100, 50, 0};  // 30 x 9: opaque
+        board.Clear();
+        s.DrawWeather(board);
+        TNimbraSheet white;
+        white.SetSize(1, 1);
+        white.SetPaletteEntry(1, 255, 255, 255);
+        white.ColorControl1.SetAll(c.red, c.green, c.blue, c.saturation, c.flashRed, 0, 0, c.flashStrength, true);
+        EXPECT_EQ(board.Pixel(100, 50), white.ColorTable[1]) << c.red << "/" << c.green << "/" << c.flashStrength;
+        EXPECT_NE(white.ColorTable[1], 0xFFFF);
+    }
 }
 
 TEST_F(ScreenTest, NoWeatherDrawsNothingAndTouchesNoParticle)

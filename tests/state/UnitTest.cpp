@@ -1026,6 +1026,47 @@ TEST_F(Battler, PopupJumpsAndFallsWithinItsTimerWindow)
     EXPECT_NE(u->PopupSheet->Pixels, std::vector<uint8_t>(64 * 16, 0));
 }
 
+// The damage number takes the system graphic's colours at full light, not
+// the system sheet's table as it was last drawn, and follows a new system
+// graphic.
+TEST_F(Battler, PopupColoursComeFromTheSystemPaletteAtFullLight)
+{
+    TQelSystemGraphic& g = QelgSystem->SystemGraphic;
+    // A fade draws the system sheet at half light: its own table is dimmed.
+    TNimbraBoard faded;
+    faded.SetSize(320, 240);
+    faded.Brightness = 50;
+    faded.DrawSheet(0, 0, g.SystemSheet, g.SystemSheet.GetBoundsRect());
+    ASSERT_NE(g.SystemSheet.ColorTable[7], 0xFFFF);
+
+    auto u = Make(false);
+    u->ScreenX = 100;
+    u->ScreenY = 100;
+    TNimbraBoard board;
+    board.SetSize(320, 240);
+    // The colour of the "7" bar (sheet column 1, rows 3..12) drawn at (82, y).
+    auto inkAfterDrawing = [&] {
+        u->DrawPopupNumber(7, 0);
+        board.Clear();
+        u->PopupTimer = 64;
+        u->DrawPopup(board, 0, 0);
+        return board.Pixel(100 - 18 + 1, 100 - 8 + 6);
+    };
+    EXPECT_EQ(inkAfterDrawing(), 0xFFFF) << "white ink at full light";
+
+    // Another system graphic with other colours: the next number shows them.
+    g.SystemSheet.SetPaletteEntry(7, 255, 0, 0);
+    g.SystemSheet.UpdateColorTable();
+    EXPECT_EQ(inkAfterDrawing(), 0xF800);
+    u->ShowPopupText("7");
+    g.SystemSheet.SetPaletteEntry(7, 0, 0, 255);
+    u->ShowPopupText("7");
+    board.Clear();
+    u->PopupTimer = 64;
+    u->DrawPopup(board, 0, 0);
+    EXPECT_EQ(board.Pixel(100 - 18 + 1, 100 - 8 + 6), 0x001F) << "text pop-ups too";
+}
+
 TEST_F(Battler, FlashFadesToZeroOnItsLastFrame)
 {
     auto u = Make(false);

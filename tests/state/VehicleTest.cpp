@@ -46,6 +46,14 @@ TEST_F(Vehicles, EachKindGoesWhereItsTerrainFlagAndTheUpperTileAllow)
     QelGround->GroundById(2)->AirshipPassable = false;
     EXPECT_FALSE(airship->CanMove(3, 8, 7, 4)) << "but not its terrain flag";
     EXPECT_FALSE(airship->CanMove(3, 8, 20, 8)) << "nor the map's edge";
+    // A below-layer event showing a closed tile on the water blocks it.
+    TQelgEventItem& e = Event(1);
+    e.Layer = 0;
+    e.SheetName.clear();
+    e.SheetIndex = 3;  // kBlock
+    EXPECT_FALSE(boat->CanMove(7, 7, 7, 8));
+    e.SheetIndex = 4;  // shows water: lets the tile below decide
+    EXPECT_TRUE(boat->CanMove(7, 7, 7, 8));
     // The party never blocks its own vehicle.
     party->X = 7;
     party->Y = 4;
@@ -78,6 +86,8 @@ TEST_F(Vehicles, TheDatabasesOwnGraphicClearsTheOverride)
     s.RefreshGraphic();
     EXPECT_EQ(s.GetGraphicName(), "Other");
     EXPECT_EQ(s.SheetIndex, 4);
+    s.SetGraphic("Ships", 2);
+    EXPECT_EQ(s.GraphicOverrideName, "Ships") << "another index of the same sheet is an override";
     s.SetGraphic("Ships", 1);
     EXPECT_TRUE(s.GraphicOverrideName.empty());
     const std::vector<uint8_t> bytes = s.SaveToBytes();
@@ -149,6 +159,8 @@ TEST_F(Vehicles, TheAirshipRisesFliesAndLandsOnlyWhereItMay)
     EXPECT_EQ(party->VehicleKind, 3);
     EXPECT_TRUE(party->Airborne);
     EXPECT_TRUE(airship->Airborne);
+    EXPECT_FALSE(party->BoardOrLeaveVehicle()) << "no landing while it rises";
+    EXPECT_EQ(airship->Descent, 0);
     // 32 frames of rising, during which the party waits.
     Hold(6);
     int waited = 0;
