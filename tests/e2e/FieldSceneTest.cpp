@@ -178,6 +178,17 @@ TEST_F(FieldScene_, AMessageAfterAClosingOneOpensWithItsAnimationAgain)
     MessageWindowInstance->StartClosing();
     run(1);
     EXPECT_FALSE(MessageWindowInstance->AlreadyOpen) << "closing: cleared";
+    // The frame where the closing reaches its seventh step is drawn even
+    // when the loop lags; drawing clears the request.
+    while (MessageWindowInstance->CloseStep != 0 && MessageWindowInstance->CloseStep < 6) FieldScene->Update();
+    ASSERT_EQ(MessageWindowInstance->CloseStep, 6);
+    EXPECT_FALSE(SceneForcesDraw(kSceneField));
+    FieldScene->Update();
+    ASSERT_EQ(MessageWindowInstance->CloseStep, 7);
+    EXPECT_TRUE(FieldScene->ForceDraw);
+    EXPECT_TRUE(SceneForcesDraw(kSceneField));
+    FieldScene->Draw();
+    EXPECT_FALSE(FieldScene->ForceDraw);
     run(10);
 }
 
