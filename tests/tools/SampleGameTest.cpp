@@ -404,8 +404,8 @@ TEST(SampleAudio, TunesWithAnIntroLoopAfterIt)
 
 TEST_F(SampleGame, MapTreeAndMapsLoadAndAgreeWithTheWriter)
 {
-    EXPECT_EQ(tree_->Count(), 5);
-    EXPECT_EQ(tree_->TreeOrder.size(), 5u);
+    EXPECT_EQ(tree_->Count(), 6);
+    EXPECT_EQ(tree_->TreeOrder.size(), 6u);
     EXPECT_EQ(tree_->StartPositions.MapIdOf(0), kMapTown);
     for (int kind = 1; kind <= 3; ++kind) { EXPECT_EQ(tree_->StartPositions.MapIdOf(kind), kMapField); }
     for (TQelMapTreeEntry& e : *tree_) {
@@ -521,7 +521,7 @@ TEST_F(SampleGame, RandomDungeonGenerates)
 TEST_F(SampleGame, DrawsEveryMapToLookAt)
 {
     const std::map<int, std::string> names = {
-        {kMapField, "field"}, {kMapTown, "town"}, {kMapHouse, "house"}, {kMapCave, "cave"}};
+        {kMapField, "field"}, {kMapTown, "town"}, {kMapHouse, "house"}, {kMapCave, "cave"}, {kMapHall, "hall"}};
     for (int id : kMapFileIds) {
         SCOPED_TRACE(id);
         std::unique_ptr<TQelMap> map = loadMap(id);

@@ -48,9 +48,10 @@ enum SampleMap : int {
     kMapHouse = 3,   // the inn inside Brookhaven (under the town)
     kMapForest = 4,  // an area of the field with its own troops
     kMapCave = 5,    // the random dungeon (under the field)
+    kMapHall = 6,    // the Hall of Scripts (under the town, SampleShowcase.h)
 };
 // The maps that have a file of their own (the area has none).
-inline constexpr std::array<int, 4> kMapFileIds = {kMapField, kMapTown, kMapHouse, kMapCave};
+inline constexpr std::array<int, 5> kMapFileIds = {kMapField, kMapTown, kMapHouse, kMapCave, kMapHall};
 
 // Heroes.
 enum SampleHero : int { kHeroIdAren = 1, kHeroIdLysa = 2, kHeroIdBorin = 3, kHeroIdMira = 4, kSampleHeroCount = 4 };

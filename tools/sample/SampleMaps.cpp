@@ -13,6 +13,7 @@
 #include "tools/sample/Art.h"
 #include "tools/sample/SampleGame.h"
 #include "tools/sample/SampleScript.h"
+#include "tools/sample/SampleShowcase.h"
 
 namespace tools {
 
@@ -428,6 +429,7 @@ std::unique_ptr<TQelMap> buildSampleMap(int mapId)
         map = newMap(mapId, town::kWidth, town::kHeight);
         paintTown(*map);
         addTownEvents(*map);
+        addHallEntrance(*map);
         break;
     case kMapHouse:
         map = newMap(mapId, house::kWidth, house::kHeight);
@@ -446,6 +448,11 @@ std::unique_ptr<TQelMap> buildSampleMap(int mapId)
         // The stored layers are one layout of the dungeon; the player makes
         // a new one on every visit.
         generateSampleCave(*map, 20240611);
+        break;
+    case kMapHall:
+        map = newMap(mapId, hall::kWidth, hall::kHeight);
+        paintHall(*map);
+        addHallEvents(*map);
         break;
     default: throw Exception("The sample game has no map " + std::to_string(mapId) + ".");
     }
@@ -512,6 +519,10 @@ void buildSampleMapTree(TQelMapTreeList& tree)
     cave->TeleportKind = PermissionForbidden;
     cave->SaveKind = PermissionForbidden;
     encounter(cave, {kTroopCave, kTroopBats}, 20);
+
+    TQelMapTreeEntry* hall = entry(kMapHall, "Hall of Scripts", kMapTown);
+    music(hall, kMusicTitle);
+    hall->EncounterSteps = 0;
 
     tree.SetTreeOrderById();
     tree.ActiveMapId = kMapTown;
