@@ -20,8 +20,10 @@
 #include "platform/Resources.h"
 #include "scenes/GameWindows.h"
 #include "scenes/QS_Battle.h"
+#include "scenes/QS_Field.h"
 #include "scenes/QS_GameOver.h"
 #include "scenes/QS_Menu.h"
+#include "scenes/QS_SaveFile.h"
 #include "interpreter/QGD_SaveData.h"
 #include "scenes/QS_Title.h"
 #include "state/QGD_System.h"
@@ -126,12 +128,12 @@ SceneEntry sceneEntry()
 // 5 save/load, 6 title, 7 game over, 8 debug. An empty entry is a scene not
 // built yet: its id runs nothing.
 const SceneEntry kSceneTable[SceneCount] = {
-    {},
+    sceneEntry<FieldScene>(),
     sceneEntry<MenuScene>(),
     sceneEntry<BattleScene>(),
     {},
     {},
-    {},
+    sceneEntry<SaveFileScene>(),
     sceneEntry<TitleScene>(),
     sceneEntry<GameOverScene>(),
     {},

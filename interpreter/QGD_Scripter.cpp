@@ -17,6 +17,7 @@
 #include "scenes/GameWindows.h"
 #include "scenes/QS_Battle.h"
 #include "scenes/QS_Field.h"
+#include "scenes/QS_SaveFile.h"
 #include "database/QD_ChipSet.h"
 #include "database/QD_Item.h"
 #include "database/QD_Map.h"
@@ -1707,6 +1708,11 @@ void S::AllowMenu(TQelgScriptData&, const TQelEventScriptLine& l)
 
 void S::OpenSaveMenu(TQelgScriptData&, const TQelEventScriptLine&)
 {
+    // Save mode, back to the field afterwards.
+    if (SaveFileScene) {
+        SaveFileScene->SaveMode = true;
+        SaveFileScene->FromMenu = false;
+    }
     if (QelgSystem) QelgSystem->SceneId = 5;
 }
 

@@ -7,7 +7,11 @@
 //
 // The operations the run-time world calls are virtual so that tests can
 // stand a recording scene in for the real one.
+#include <vector>
+
 #include "scenes/QS_Scene.h"
+
+class TQelgCharacter;
 
 class TQelFieldScene : public TQelScene {
 public:
@@ -39,6 +43,23 @@ public:
     // Records a pending teleport; PerformTeleport carries it out.
     virtual void QueueTeleport(int mapId, int x, int y, int direction);
     virtual void PerformTeleport();
+
+    // The inn waits at most this many frames for its music to end.
+    static constexpr int kInnFrames = 600;
+
+    // The characters drawn under, with and over the party, in drawing order;
+    // built anew by every Draw.
+    std::vector<TQelgCharacter*> Below, Middle, Above;
+    // Fills the three lists from the live map and sorts each.
+    void SortCharacters();
 };
+
+// The field's drawing order: by layer, then screen y (lower on screen comes
+// later), the party after another character on its row, then screen x.
+// Negative when a is drawn first.
+int CompareFieldDrawOrder(TQelgCharacter& a, TQelgCharacter& b);
+// The first map tile and the pixel offset the field draws from, for a view
+// at (vx, vy) in sixteenths of a pixel; both round toward minus infinity.
+void FieldTileOrigin(int vx, int vy, int& firstColumn, int& firstRow, int& offsetX, int& offsetY);
 
 extern TQelFieldScene* FieldScene;

@@ -16,6 +16,7 @@
 #include "interpreter/QGD_SaveData.h"
 #include "platform/Timers.h"
 #include "scenes/QS_Field.h"
+#include "scenes/QS_SaveFile.h"
 #include "state/QGD_System.h"
 
 TQelTitleScene* TitleScene = nullptr;
@@ -156,7 +157,7 @@ void TQelTitleScene::Update()
             QelgSystem->PlaySound(QelgSystem->GetDecisionSound());
             Close();
             QelgSystem->SceneId = kSceneSaveFile;
-            // The save/load scene opens in load mode.
+            if (SaveFileScene) SaveFileScene->SaveMode = false;
         } else {
             QelgSystem->PlaySound(QelgSystem->GetBuzzerSound());
         }

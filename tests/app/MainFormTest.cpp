@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "database/QD_Resource.h"
+#include "interpreter/QGD_SaveData.h"
 #include "platform/Events.h"
 #include "platform/Folders.h"
 #include "platform/Keys.h"
@@ -345,14 +346,18 @@ TEST_F(MainLoopTest, TheBoardIsPresentedEveryFrame)
 }
 
 // A pass whose update changes the scene goes on to the next pass at once:
-// no draw, no present, no frame wait after the change; the next pass runs
-// the new scene (here the field, which runs and draws nothing yet) and waits.
+// no draw, no present, no frame wait after the change (here the title's
+// continue, which fades out before it sets the load screen); a pass on an id
+// without a scene draws nothing, presents the board as it stands and waits.
 TEST_F(MainLoopTest, ASceneChangeSkipsTheDrawAndTheWaitOfItsPass)
 {
-    testsupport::writeMinimalGameData(folder.path(), true);  // New Game needs a start map
+    testsupport::writeMinimalGameData(folder.path(), true);
     GameSession game(folder.path(), {"PLOWSKAR", "HideTitle", "Window"});
+    ASSERT_TRUE(QelgSaveData->SaveSlot(1));  // continue is offered
     ASSERT_TRUE(game.runFrames(2));
     ASSERT_TRUE(TitleScene->CommandWindow.IsOpen());
+    ASSERT_TRUE(TitleScene->ContinueEnabled);
+    TitleScene->CommandWindow.SetCursor(1);
     testsupport::pushKeyDown(VK_RETURN);  // handled in the next frame wait
     ASSERT_TRUE(game.runFrames(1));
     testsupport::pushKeyUp(VK_RETURN);
@@ -367,20 +372,21 @@ TEST_F(MainLoopTest, ASceneChangeSkipsTheDrawAndTheWaitOfItsPass)
     const int32_t frames = QelgSystem->FrameCount;
     ASSERT_TRUE(game.runFrames(1));
     platform::stopTimer(id);
-    ASSERT_EQ(QelgSystem->SceneId, 0) << "the title started a new game";
-    EXPECT_GT(waits.size(), 0u) << "the title's own fade and pauses wait";
+    ASSERT_EQ(QelgSystem->SceneId, 5) << "the title opened the load screen";
+    EXPECT_GT(waits.size(), 0u) << "the title's own fade waits";
     EXPECT_FALSE(waitedAfterChange) << "no frame wait after the scene changed";
-    EXPECT_GT(frames, 0);
-    EXPECT_EQ(QelgSystem->FrameCount, 0) << "the new game's reset starts the frame counter again";
+    EXPECT_EQ(QelgSystem->FrameCount, frames + 1);
 
-    // The field's pass: nothing drawn, the board presented, one wait.
+    // A pass on an id without a scene: nothing drawn, the board presented,
+    // one wait.
+    QelgSystem->SceneId = 9;
     TNimbraBoard& b = *game.board();
     b.Brightness = 100;
     b.FillRect(Rect(0, 0, 320, 240), 0x0000C0FF);
     const uint64_t t0 = time.nowMs();
     ASSERT_TRUE(game.runFrames(1));
     const uint64_t elapsed = time.nowMs() - t0;
-    EXPECT_EQ(QelgSystem->FrameCount, 1) << "one pass, one count";
+    EXPECT_EQ(QelgSystem->FrameCount, frames + 2) << "one pass, one count";
     EXPECT_GE(elapsed, 15u);
     EXPECT_LE(elapsed, 18u);
     std::vector<uint32_t> px;

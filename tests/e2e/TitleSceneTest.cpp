@@ -165,9 +165,9 @@ TEST_F(SampleTitle, NewGameLeavesTheTitleAndTheTitleComesBackOnContinue)
     EXPECT_EQ(QelgPartyInfo->MemberAt(0)->GetName(), QelPlayer->HeroById(QelSystem->PartyMemberAt(0))->Name);
     EXPECT_FALSE(TitleScene->Opened);
     EXPECT_FALSE(TitleScene->FirstVisit);
-    // Fade out by 20, then 48 and 16 frames.
-    EXPECT_GE(time.nowMs() - t0, (5u + 64u) * 1000 / 60);
-    EXPECT_EQ(game.board()->Brightness, 0);
+    // Fade out by 20, then 48 and 16 frames, then the field fades in by 3.
+    EXPECT_GE(time.nowMs() - t0, (5u + 64u + 34u) * 1000 / 60);
+    EXPECT_EQ(game.board()->Brightness, 100);
 
     // Back from the load screen: no slow fade, no window animation, the
     // cursor on continue.

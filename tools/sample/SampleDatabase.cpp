@@ -1157,12 +1157,12 @@ void fillVocabulary()
 void fillNames()
 {
     QelSwitch->SetCount(kSampleSwitchCount);
-    const std::pair<int, const char*> switches[] = {
+    const std::pair<int, std::string_view> switches[] = {
         {kSwIntroDone, "Intro done"},    {kSwChestTown, "Town chest opened"}, {kSwChestCave, "Cave chest opened"},
         {kSwRain, "Rain"},               {kSwLanternLit, "Lantern lit"},      {kSwMetElder, "Met the elder"},
-        {kSwGolemBeaten, "Golem beaten"}, {kSwStoryStep, "Story step"},
+        {kSwGolemBeaten, "Golem beaten"}, {kSwStoryStep, "Story step"},   {kSwChildTagged, "Child tagged"},
     };
-    for (auto [id, name] : switches) QelSwitch->ItemAt(id - 1)->Name = name;
+    for (auto [id, name] : switches) QelSwitch->ItemAt(id - 1)->Name = std::string(name);
     QelVariable->SetCount(kSampleVariableCount);
     const std::pair<int, const char*> variables[] = {
         {kVarGuess, "Guess"}, {kVarSteps, "Steps"}, {kVarPartyX, "Party x"}, {kVarPartyY, "Party y"},

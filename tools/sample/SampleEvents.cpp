@@ -412,11 +412,28 @@ void addTownEvents(TQelMap& map)
         talker(map, "Cart", kCartX, kCartY, kCharSetTown, kTownFarmer, -1, kMoveHorizontal, {"Turnips for the market!"});
     cart.Facing = 1;
     cart.MoveFrequency = 4;
-    TQelEventPageItem& child =
-        talker(map, "Child", kChildX, kChildY, kCharSetTown, kTownWoman, -1, kMoveTowardParty, {"Tag! You're it!"});
-    child.Trigger = kTriggerTouching;
-    child.MoveFrequency = 6;
-    child.MoveSpeed = 4;
+    {
+        // The child tags the party once, then runs about and waits to be
+        // caught, so the party is free to walk on.
+        TQelEventItem& e = addEvent(map, "Child", kChildX, kChildY);
+        TQelEventPageItem& p = addPage(e, 1);
+        setLook(p, kCharSetTown, kTownWoman, 2, kMoveTowardParty, kTriggerTouching, kLayerSame);
+        p.MoveFrequency = 6;
+        p.MoveSpeed = 4;
+        ScriptWriter w(p.Script);
+        w.message({"Tag! You're it!"});
+        w.switches(kSwChildTagged, kSwChildTagged, 0);
+        w.end();
+        TQelEventPageItem& tagged = addPage(e, 2);
+        setLook(tagged, kCharSetTown, kTownWoman, 2, kMoveRandom, kTriggerKey, kLayerSame);
+        tagged.Condition.Flags = TQelEventCondition::cfSwitchA;
+        tagged.Condition.SwitchA = kSwChildTagged;
+        tagged.MoveFrequency = 6;
+        tagged.MoveSpeed = 4;
+        ScriptWriter t(tagged.Script);
+        t.message({"You caught me! Now you're it again."});
+        t.end();
+    }
     talker(map, "Shy farmer", kShyX, kShyY, kCharSetTown, kTownFarmer, -1, kMoveAwayFromParty,
            {"Oh! You startled me."})
         .MoveFrequency = 5;

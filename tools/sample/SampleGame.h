@@ -66,6 +66,7 @@ enum SampleSwitch : int {
     kSwMetElder = 6,
     kSwGolemBeaten = 7,
     kSwStoryStep = 8,
+    kSwChildTagged = 9,
     kSampleSwitchCount = 20,
 };
 enum SampleVariable : int {
