@@ -12,6 +12,7 @@
 #include "media/NimbraDraw.h"
 #include "media/Sonovar.h"
 #include "scenes/QS_Field.h"
+#include "scenes/QS_SaveFile.h"
 #include "state/QGD_Map.h"
 #include "state/QGD_PartyInfo.h"
 #include "state/QGD_Player.h"
@@ -112,6 +113,11 @@ void TQelMenuScene::Open()
     GoldWindow.SetupAndRefresh(0, 208, 88, 32, false);
     PartyWindow.Open();
     DrawCommands();
+    // Back from saving: the command cursor starts at the top again.
+    if (SaveFileScene && SaveFileScene->FromMenu) {
+        CommandWindow.SetCursor(0);
+        SaveFileScene->FromMenu = false;
+    }
     FadeIn(kFadeStep);
 }
 
@@ -235,6 +241,10 @@ void TQelMenuScene::UpdateCommands()
                 if (QelgSystem && QelgSystem->SaveAllowed) {
                     Decision();
                     Close();
+                    if (SaveFileScene) {
+                        SaveFileScene->SaveMode = true;
+                        SaveFileScene->FromMenu = true;
+                    }
                     QelgSystem->SceneId = kSceneSave;
                 } else {
                     Buzzer();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/NimbraDraw.h"
+#include "scenes/QS_SaveFile.h"
 #include "tests/scenes/MenuRig.h"
 #include "tests/support/BoardImage.h"
 
@@ -118,10 +119,23 @@ TEST_F(Menu, RefusedCommandsBuzzAndStayOnTheCommands)
 
 TEST_F(Menu, SaveClosesTheMenuForTheSaveScene)
 {
+    TQelSaveFileScene saveScene;
+    SaveFileScene = &saveScene;
     OpenAtRow(kRowSave);
     EXPECT_TRUE(Press(VK_RETURN).decision);
     EXPECT_EQ(QelgSystem->SceneId, 5);
     EXPECT_FALSE(MenuScene->Opened);
+    EXPECT_TRUE(saveScene.SaveMode);
+    EXPECT_TRUE(saveScene.FromMenu);
+
+    // Back from the save screen the menu opens at its first command and
+    // takes the flag down.
+    QelgSystem->SceneId = 1;
+    Frame();
+    EXPECT_TRUE(MenuScene->Opened);
+    EXPECT_EQ(MenuScene->CommandWindow.Cursor, 0);
+    EXPECT_FALSE(saveScene.FromMenu);
+    SaveFileScene = nullptr;
 }
 
 TEST_F(Menu, CancelOnTheCommandsGoesBackToTheMap)
