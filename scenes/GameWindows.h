@@ -115,19 +115,90 @@ public:
     void Close() override;
 };
 
+// The items of the party's inventory (menu) or of one hero's battle list,
+// two columns of name and count, with a help line of the selected item's
+// description above them.
+class TQelItemWindow : public TQelWindow {
+public:
+    TQelHelpWindow HelpWindow;
+    int32_t Actor = 0;  // hero id; 0 or less: the party's inventory
+    int32_t ItemCountSnapshot = 0;
+
+    using TQelWindow::Setup;
+    // Lays the list out for the current scene (menu or battle) and fills it.
+    void Setup(int actor);
+    void DrawItem(int x, int y, int index) override;
+    void Update() override;
+    void Draw() override;
+    void Close() override;
+    void UpdateHelp();
+    // The item id under the cursor; 0 when the cursor is on no entry.
+    int SelectedItem() const;
+    bool HasSelection(int itemId) const { return itemId >= 1 && Cursor < ItemCountSnapshot; }
+
+private:
+    bool FromInventory() const { return Actor <= 0; }
+    int EntryCount() const;
+    int ItemIdOf(int index) const;
+    int ItemCountOf(int index) const;
+};
+
+// One hero's skills with their costs, in two columns, a help line above and,
+// in the menu, a status line of the hero; in battle a small box of the
+// hero's SP. A battle command of the skill-subset kind shows only the skills
+// of its own type.
+class TQelSkillWindow : public TQelWindow {
+public:
+    TQelHelpWindow HelpWindow;
+    int32_t Actor = 0;  // hero id
+    TQelWindow StatusWindow;
+    std::vector<int32_t> FilteredSkills;
+    bool Filtered = false;
+    TQelWindow SpWindow;
+
+    using TQelWindow::Setup;
+    // Lays the list out for the current scene and fills it; in battle the
+    // command id chooses a skill subset.
+    void Setup(int actor, int battleCommandId);
+    void DrawItem(int x, int y, int index) override;
+    void Update() override;
+    void Draw() override;
+    void Close() override;
+    void UpdateHelp();
+    // Skill id of entry i of the list shown; 0 for none.
+    int SkillAt(int index) const;
+    int SelectedSkill() const { return SkillAt(Cursor); }
+    // The cursor onto that skill (nothing when the list does not show it).
+    void SelectSkill(int skillId);
+
+private:
+    void DrawStatusLine();
+};
+
 // The one window of event and battle messages: up to four lines typed out
 // under control codes, with a face, the gold box, choices, a number input or
-// the inn question. Its behaviour comes with the message window itself; so
-// far it holds its fields, and the interpreter and the party walker ask it
-// whether it is visible.
+// the inn question.
+//
+// Codes expanded when a line is added: \V[n] a variable's value, \N[n] a
+// hero's name (n = 0: the first member's), \_ a 3-pixel gap. Codes acted on
+// while typing: \C[n] colour, \S[n] speed 1..20, \! wait for a key, \$ the
+// gold box, \. and \| waits of 15 and 60 frames, \> and \< instant typing
+// on and off, \^ close at the end, \\ a backslash. The letter may be of
+// either case.
 class TQelMessageWindow : public TQelWindow {
 public:
+    // Position from the system record's message position.
+    TQelMessageWindow();
+
+    static constexpr int MaxLines = 4;
+    static constexpr int MaxNumberDigits = 9;  // the largest number fits 32 bits
+
     TQelGoldWindow GoldWindow;
-    std::vector<std::string> Lines;  // the current page, at most 4
-    int32_t CurrentLine = 0;
-    int32_t LinePos = 0;
-    int32_t PenX = 0;
-    int32_t Position = 0;  // 0 top, 1 middle, 2 bottom
+    std::vector<std::string> Lines;  // the current page, at most 4, expanded
+    int32_t CurrentLine = 0;         // the line being typed; LineCount() when all are shown
+    int32_t LinePos = 0;             // byte position in it
+    int32_t PenX = 0;                // pixels typed on it
+    int32_t Position = 0;            // 0 top, 1 middle, 2 bottom
     int32_t TextColor = 0;
     int32_t Speed = 1;
     int32_t Wait = 0;
@@ -135,7 +206,7 @@ public:
     bool AutoClose = false;
     uint8_t CancelChoice = 0;  // 1-based choice taken on cancel; 0: cancel does nothing
     int32_t NumberValue = 0;
-    int32_t NumberDigits = 0;
+    int32_t NumberDigits = 0;  // 0: no number input
     int32_t NumberVariable = 0;
     bool InnMode = false;
     int32_t InnPrice = 0;
@@ -143,18 +214,40 @@ public:
     // Where the chosen answer (0-based) goes; set by the interpreter.
     TQelgBranchTarget ChoiceResult;
 
-    // The operations the interpreter calls. Stand-ins until the message
-    // window itself is built: they place the window, keep the lines and the
-    // choices and close it, but neither expand control codes nor type,
-    // avoid the hero or open the gold box.
-    // Opens for a new page (without the opening animation when AlreadyOpen).
+    // Opens for a new page: placed by the message position (avoiding the
+    // party on the map), without the opening animation when AlreadyOpen.
     void Open();
+    // The battle's one-line window at the top of the screen.
+    void OpenForBattle();
     int LineCount() const { return static_cast<int>(Lines.size()); }
-    // A fifth line is ignored.
+    // Expands the line and appends it; a fifth line is ignored. Raises the
+    // hero lookup's message for \N of a hero that does not exist.
     void AddLine(const std::string& text);
     void AddChoice(const std::string& text);
+    void ShowGoldWindow();
     void Close() override;
     void StartClosing() override;
+    // Typing, waits, choices and the number input, once per frame.
+    void Update() override;
+    void Draw() override;
+
+    // The number in brackets at pos ("[12]"): the value of the longest
+    // prefix inside that reads as a decimal integer (clamped to 32 bits), -1
+    // when none does; pos moves past "]". Without "[" -1, pos unchanged.
+    static int32_t ReadBracketNumber(const std::string& text, size_t& pos);
+    // The variable pass and then the name pass of AddLine.
+    static std::string ExpandVariables(const std::string& text);
+    static std::string ExpandNames(const std::string& text);
+
+private:
+    bool FaceShown() const;
+    bool FaceOnLeft() const;
+    bool AllLinesShown() const { return CurrentLine >= LineCount(); }
+    // One frame of typing; false when it stopped for this frame.
+    void TypeLines();
+    void TakeAnswer();
+    int Digit(int index) const;
+    void SetDigit(int index, int digit);
 };
 
 // First-in first-out lines for the message window: battle results,

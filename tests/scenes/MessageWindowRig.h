@@ -1,0 +1,133 @@
+#pragma once
+// The message, item and skill window tests: the scene rig with glyphs of
+// plain blocks (5 pixels wide for a single byte, 11 for a double-byte
+// character, none for a blank), three heroes, the party info with hero 1,
+// the live map and the party walker, and sounds whose files are missing, so
+// that each one played names itself on standard error.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "database/QD_Item.h"
+#include "database/QD_Map.h"
+#include "database/QD_Player.h"
+#include "scenes/GameWindows.h"
+#include "state/QGD_Map.h"
+#include "state/QGD_Party.h"
+#include "state/QGD_PartyInfo.h"
+#include "state/QGD_Player.h"
+#include "state/StartupFlags.h"
+#include "tests/scenes/SceneTestRig.h"
+
+namespace messagetest {
+
+class BlockGlyphs : public TQelGlyphSource {
+public:
+    const platform::GlyphCell& Glyph(std::string_view piece, int) override
+    {
+        cell.fill(0);
+        if (piece == " ") return cell;
+        const int width = piece.size() == 2 ? 11 : 5;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < width; ++x) cell[size_t(y * platform::GlyphCellSize + x)] = 1;
+        return cell;
+    }
+    platform::GlyphCell cell{};
+};
+
+// Text ink of the rig: colour c is index 10 + c.
+inline bool IsInk(uint8_t index) { return index >= 10 && index < 30; }
+
+class WindowWorld : public ::testing::Test {
+protected:
+    WindowWorld()
+    {
+        QelgSystem->SystemGraphic.SetGlyphSource(std::make_unique<BlockGlyphs>());
+        TQelDatabaseRoot::ResetList(*QelPlayer, 3);
+        QelSystem->PartyCount = 1;
+        QelSystem->Party = {1, 0};
+        heroes = std::make_unique<TQelgPlayer>();
+        QelgPlayer = heroes.get();
+        partyInfo = std::make_unique<TQelgPartyInfo>();
+        QelgPartyInfo = partyInfo.get();
+        mapFile = std::make_unique<TQelMap>();
+        QelMap = mapFile.get();
+        map = std::make_unique<TQelgMap>();
+        QelgMap = map.get();
+        party = std::make_unique<TQelgParty>();
+        QelgParty = party.get();
+        QelgSystem->SceneId = 0;
+        savedTestPlay = TestPlayMode;
+        TestPlayMode = false;
+    }
+    ~WindowWorld() override
+    {
+        TestPlayMode = savedTestPlay;
+        QelgParty = nullptr;
+        party.reset();
+        QelgMap = nullptr;
+        map.reset();
+        QelMap = nullptr;
+        mapFile.reset();
+        QelgPartyInfo = nullptr;
+        partyInfo.reset();
+        QelgPlayer = nullptr;
+        heroes.reset();
+    }
+
+    // The system sounds a call plays, by name: "cursor", "decision",
+    // "cancel", "buzzer".
+    template <class F>
+    std::set<std::string> soundsOf(F&& action)
+    {
+        ++soundRound;
+        const char* names[] = {"cursor", "decision", "cancel", "buzzer"};
+        const int slots[] = {TQelgSystem::ssCursor, TQelgSystem::ssDecision, TQelgSystem::ssCancel,
+                             TQelgSystem::ssBuzzer};
+        for (int i = 0; i < 4; ++i)
+            QelgSystem->SoundOverrides[size_t(slots[i])].FileName = std::string(names[i]) + std::to_string(soundRound);
+        testing::internal::CaptureStderr();
+        action();
+        const std::string log = testing::internal::GetCapturedStderr();
+        std::set<std::string> played;
+        for (const char* n : names)
+            if (log.find("Sound file not found: " + std::string(n) + std::to_string(soundRound) + "\n") !=
+                std::string::npos)
+                played.insert(n);
+        return played;
+    }
+
+    // The party's feet at this screen y (the map scrolled to put them there).
+    void partyAtScreenY(int y)
+    {
+        party->Y = 10;
+        map->ScrollY = (16 * 10 + 16 - y) * 16;
+        ASSERT_EQ(party->ScreenY(), y);
+    }
+
+    void showFace(bool onRight)
+    {
+        TNimbraSheet& face = QelgSystem->FaceSheet;
+        face.SetSize(48, 48);
+        face.Palette = QelgSystem->SystemGraphic.SystemSheet.Palette;
+        face.UpdateColorTable();
+        face.FillRect(face.GetBoundsRect(), 7);
+        QelgSystem->FaceName = "RigFace";
+        QelgSystem->MessageFromEvent = true;
+        QelgSystem->FaceOnRight = onRight ? 1 : 0;
+    }
+
+    scenetest::SceneRig rig;
+    std::unique_ptr<TQelgPlayer> heroes;
+    std::unique_ptr<TQelgPartyInfo> partyInfo;
+    std::unique_ptr<TQelMap> mapFile;
+    std::unique_ptr<TQelgMap> map;
+    std::unique_ptr<TQelgParty> party;
+    bool savedTestPlay = false;
+    int soundRound = 0;
+};
+
+}  // namespace messagetest
