@@ -20,7 +20,10 @@
 #include "platform/Resources.h"
 #include "scenes/GameWindows.h"
 #include "scenes/QS_Battle.h"
+#include "scenes/QS_Debug.h"
 #include "scenes/QS_GameOver.h"
+#include "scenes/QS_Name.h"
+#include "scenes/QS_Shop.h"
 #include "interpreter/QGD_SaveData.h"
 #include "scenes/QS_Title.h"
 #include "state/QGD_System.h"
@@ -128,12 +131,12 @@ const SceneEntry kSceneTable[SceneCount] = {
     {},
     {},
     sceneEntry<BattleScene>(),
-    {},
-    {},
+    sceneEntry<ShopScene>(),
+    sceneEntry<NameScene>(),
     {},
     sceneEntry<TitleScene>(),
     sceneEntry<GameOverScene>(),
-    {},
+    sceneEntry<DebugScene>(),
 };
 
 constexpr int kSceneDebug = 8;
