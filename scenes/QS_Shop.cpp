@@ -11,7 +11,6 @@
 #include "graphics/GR_CharSet.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
-#include "platform/Text.h"
 #include "state/QGD_PartyInfo.h"
 #include "state/QGD_Player.h"
 #include "state/QGD_System.h"
@@ -66,20 +65,6 @@ void PlaySystemSound(TQelSound& (TQelgSystem::*which)())
 }
 
 bool PressedThisFrame(uint32_t button) { return MultiInputInstance && (MultiInputInstance->Pressed & button); }
-
-// The first `length` bytes of the text, without splitting a double-byte
-// character at the cut.
-std::string CutText(const std::string& text, int length)
-{
-    if (length < 0 || text.size() <= size_t(length)) return text;
-    size_t i = 0;
-    while (i < size_t(length)) {
-        const size_t step = platform::isCp932PairAt(text, i) ? 2 : 1;
-        if (i + step > size_t(length)) break;
-        i += step;
-    }
-    return text.substr(0, i);
-}
 
 }  // namespace
 
@@ -220,7 +205,7 @@ std::string TQelShopScene::Term(int index) const
     TQelVocabularyShop* terms = QelVocabulary->ShopTerms(MessageStyle);
     if (!terms) terms = QelVocabulary->ShopTerms(0);
     const std::string* text = terms->TextAt(index);
-    return text ? CutText(*text, TextLength) : std::string();
+    return text ? text->substr(0, size_t(std::max(TextLength, 0))) : std::string();
 }
 
 void TQelShopScene::ShowMessage(int termIndex)

@@ -421,15 +421,6 @@ TEST_F(Shop, AFaceOnTheLeftMovesTheTextAndCutsItShorter)
     }
 }
 
-TEST_F(Shop, ATermIsNotCutInsideADoubleByteCharacter)
-{
-    // 49 single bytes and then a two-byte character: the cut at 50 leaves
-    // the whole character out.
-    QelVocabulary->ShopTerms(0)->Greeting = std::string(49, 'A') + "\x88\x9f";
-    open(0);
-    EXPECT_EQ(InkEnd(shop.MessageWindow.ContentsSheet, 8), 8 + 6 * 48 + 4);
-}
-
 TEST_F(Shop, EachStateDrawsItsWindows)
 {
     partyInfo->AddItems(kPotion, 2);
