@@ -30,10 +30,10 @@ using testsupport::pumpEvents;
 using testsupport::pushKeyDown;
 using testsupport::pushKeyUp;
 
-enum : int { kPotion = 1, kSword = 2, kFree = 3, kEther = 4, kStone = 5, kPenny = 6, kShield = 7, kClub = 8 };
+enum : int { kPotion = 1, kSword = 2, kFree = 3, kEther = 4, kStone = 5, kPenny = 6, kShield = 7, kClub = 8, kStick = 9 };
 
 // Character sheet "Walk": frame (0, d, p) of character 0 in palette index
-// 1 + 3d + p; entry i is (8i, 255 - 8i, 7).
+// 1 + 3d + p; entry i is (8i, 4i, 255 - 16i), each of its own brightness.
 std::vector<uint8_t> WalkSheet()
 {
     tools::IndexedImage img;
@@ -44,14 +44,14 @@ std::vector<uint8_t> WalkSheet()
         for (int p = 0; p < 3; ++p)
             for (int y = 0; y < 32; ++y)
                 for (int x = 0; x < 24; ++x) img.pixels[size_t((d * 32 + y) * 288 + p * 24 + x)] = uint8_t(1 + 3 * d + p);
-    for (int i = 0; i < 256; ++i) img.palette.insert(img.palette.end(), {uint8_t(8 * i), uint8_t(255 - 8 * i), 7});
+    for (int i = 0; i < 256; ++i) img.palette.insert(img.palette.end(), {uint8_t(8 * i), uint8_t(4 * i), uint8_t(255 - 16 * i)});
     return tools::encodePng8(img);
 }
 
 uint16_t WalkColour(int d, int p)
 {
     const int i = 1 + 3 * d + p;
-    return scenetest::Rgb565(8 * i, 255 - 8 * i, 7);
+    return scenetest::Rgb565(8 * i, 4 * i, 255 - 16 * i);
 }
 
 bool IsGrey(uint16_t c)
@@ -85,7 +85,7 @@ protected:
             h.CharSetName = "Walk";
         }
         heroes->Reset();
-        TQelDatabaseRoot::ResetList(*QelItem, 8);
+        TQelDatabaseRoot::ResetList(*QelItem, 9);
         struct Item {
             int id;
             const char* name;
@@ -95,6 +95,7 @@ protected:
             {kFree, "Leaf", TQelItemItem::itCommon, 0},        {kEther, "Ether", TQelItemItem::itMedicine, 600},
             {kStone, "Stone", TQelItemItem::itCommon, 0},      {kPenny, "Penny", TQelItemItem::itCommon, 1},
             {kShield, "Shield", TQelItemItem::itShield, 50},   {kClub, "Club", TQelItemItem::itWeapon, 20},
+            {kStick, "Stick", TQelItemItem::itWeapon, 5},
         };
         for (const Item& i : items) {
             TQelItemItem& r = *QelItem->ItemById(i.id);
@@ -105,6 +106,7 @@ protected:
         }
         QelItem->ItemById(kSword)->AttackBonus = 20;
         QelItem->ItemById(kClub)->AttackBonus = 2;
+        QelItem->ItemById(kStick)->AttackBonus = 2;
         QelItem->ItemById(kShield)->DefenseBonus = 5;
         TQelVocabularyShop& t = *QelVocabulary->ShopTerms(0);
         t.Greeting = "Welcome";
@@ -259,6 +261,19 @@ TEST_F(Shop, TheQuantityMaximumIsTheLesserOfTheGoldAndTheRoomBelow99)
         EXPECT_EQ(partyInfo->ItemCount(c.item), c.held + c.maximum);
         EXPECT_EQ(partyInfo->Gold, c.gold - c.maximum * QelItem->ItemById(c.item)->Price);
         EXPECT_LE(partyInfo->ItemCount(c.item), 99);
+    }
+}
+
+TEST_F(Shop, TheQuantityNeverFallsBelowOneEvenWithAMaximumOfNone)
+{
+    shop.Goods = {kPotion};
+    open(1);
+    tap(VK_RETURN);
+    ASSERT_EQ(shop.State, TQelShopScene::ssBuyCount);
+    shop.NumberWindow.Maximum = 0;
+    for (int vk : {VK_LEFT, VK_DOWN, VK_RIGHT, VK_UP}) {
+        EXPECT_EQ(tapSounds(vk), Sounds{}) << vk;
+        EXPECT_EQ(shop.NumberWindow.Quantity, 1) << vk;
     }
 }
 
@@ -421,6 +436,25 @@ TEST_F(Shop, AFaceOnTheLeftMovesTheTextAndCutsItShorter)
     }
 }
 
+TEST_F(Shop, TheWindowsLieWhereTheShopPutsThem)
+{
+    open(0);
+    struct Place {
+        const TQelWindow& w;
+        TRect r;
+    } places[] = {
+        {shop.MainWindow, {0, 32, 320, 128}},   {shop.MessageWindow, {0, 160, 320, 80}},
+        {shop.HelpWindow, {0, 0, 320, 32}},     {shop.BuyWindow, {0, 32, 184, 128}},
+        {shop.SellWindow, {0, 32, 320, 128}},   {shop.NumberWindow, {0, 32, 184, 128}},
+        {shop.PartyWindow, {184, 32, 136, 48}}, {shop.HeldWindow, {184, 80, 136, 48}},
+        {shop.GoldWindow, {184, 128, 136, 32}},
+    };
+    for (const Place& p : places) EXPECT_EQ((TRect{p.w.X, p.w.Y, p.w.Width, p.w.Height}), p.r) << p.r.Left << "," << p.r.Top;
+    EXPECT_EQ(shop.NumberWindow.OriginX, 158);
+    EXPECT_EQ(shop.NumberWindow.OriginY, 40);
+    EXPECT_EQ(shop.NumberWindow.ItemWidth, 12);
+}
+
 TEST_F(Shop, EachStateDrawsItsWindows)
 {
     partyInfo->AddItems(kPotion, 2);
@@ -489,6 +523,7 @@ TEST_F(Shop, TheHeldWindowCountsHeldAndWornPieces)
     EXPECT_TRUE(inkAt(122, 24));
     EXPECT_TRUE(inkAt(8, 8)) << "the label";
     EXPECT_EQ(held.GetScanLine(8 + 4)[9], 10 + 1) << "labels in colour 1";
+    EXPECT_EQ(held.GetScanLine(24 + 4)[9], 10 + 1);
     EXPECT_EQ(held.GetScanLine(8 + 4)[123], 10 + 0);
     tap(VK_DOWN);
     // Potions: none held, none worn.
@@ -559,11 +594,17 @@ TEST_F(ShopPreview, MembersWhoCanUseTheItemWalkTheOthersStandGrey)
     }
     // The grey is for this draw only: the cache draws in colour afterwards.
     EXPECT_FALSE(CharSetGraphicOf(*mapFile)->Grey);
-    // The same pixel of a standing member does not change with the frame.
-    drawAt(0);
-    const uint16_t standing = body(1);
-    drawAt(12);
-    EXPECT_EQ(body(1), standing);
+    // A standing member shows the middle pattern, whatever the frame.
+    TQelCharSetGraphic& cache = *CharSetGraphicOf(*mapFile);
+    TNimbraBoard reference;
+    reference.SetSize(320, 240);
+    cache.Grey = true;
+    cache.DrawCharacter(reference, 100, 100, cache.IndexOfSheet("Walk"), 0, 2, 1, 0);
+    cache.Grey = false;
+    for (int f : {0, 24}) {
+        drawAt(f);
+        EXPECT_EQ(body(1), reference.Pixel(100, 100 - 16)) << f;
+    }
     // A common item shows no mark.
     EXPECT_EQ(mark(0), -1);
 }
@@ -575,6 +616,20 @@ TEST_F(ShopPreview, NoItemLetsEveryMemberWalk)
     drawAt(12);
     EXPECT_EQ(body(0), WalkColour(2, 1));
     EXPECT_EQ(body(1), WalkColour(2, 1));
+    // The foot centre at (200 + 32i, 68): rows 36..67, columns 188..211.
+    TNimbraBoard& screen = rig.screen();
+    EXPECT_EQ(screen.Pixel(200, 67), WalkColour(2, 1));
+    EXPECT_NE(screen.Pixel(200, 68), WalkColour(2, 1));
+    EXPECT_EQ(screen.Pixel(200, 36), WalkColour(2, 1));
+    EXPECT_NE(screen.Pixel(200, 35), WalkColour(2, 1));
+    EXPECT_EQ(screen.Pixel(188, 50), WalkColour(2, 1));
+    EXPECT_NE(screen.Pixel(187, 50), WalkColour(2, 1));
+    // A translucent member lets the window show through.
+    heroes->HeroById(2)->SetCharSet("Walk", 0, true);
+    ASSERT_EQ(heroes->HeroById(2)->GetCharSetTransparency(), 3);
+    drawAt(12);
+    EXPECT_NE(body(1), WalkColour(2, 1));
+    EXPECT_EQ(body(0), WalkColour(2, 1));
 }
 
 TEST_F(ShopPreview, EquipmentShowsAComparisonMarkThatAnimates)
@@ -615,6 +670,10 @@ TEST_F(ShopPreview, EquipmentShowsAComparisonMarkThatAnimates)
     drawAt(0);
     EXPECT_EQ(mark(1), markColour(0, 0)) << "the empty second hand gains";
     EXPECT_EQ(bron.Equipment[1], 0);
+    // No change: a club instead of an equally strong stick.
+    ayla.Equipment = {kStick, 0, 0, 0, 0};
+    drawAt(0);
+    EXPECT_EQ(mark(0), markColour(1, 0));
 }
 
 TEST_F(ShopPreview, TheSellCountPreviewsTheItemBeingSold)
