@@ -98,9 +98,17 @@ TEST_F(Naming, DecisionAppendsTheEntryAndTheViewCursorFollows)
     EXPECT_EQ(tapSounds(VK_RETURN), Sounds{"decision"});
     EXPECT_EQ(name(), "A");
     EXPECT_EQ(scene.NameWindow.OriginX, 48) << "one byte is still the first cell";
+    // The view's cursor (still: its second frame, index 9) on the cell
+    // after the name, from the next blink step.
+    const TNimbraSheet& shown = scene.NameWindow.ComposedSheet;
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(shown.GetScanLine(16)[44], 9);
     type(5, 0);
     EXPECT_EQ(name(), "Aa");
     EXPECT_EQ(scene.NameWindow.OriginX, 64);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(shown.GetScanLine(16)[60], 9);
+    EXPECT_NE(shown.GetScanLine(16)[44], 9);
     type(4, 6);
     type(0, 5);
     type(1, 5);
@@ -283,6 +291,12 @@ TEST_F(Naming, TheGridAndTheFaceAreDrawnInTheirPlaces)
     const uint16_t background = screen.Pixel(2, 2);
     EXPECT_EQ(screen.Pixel(319, 239), background);
     EXPECT_EQ(screen.Pixel(40 + 20, 16 + 20), scenetest::RigRgb565(45)) << "face cell 5";
+    EXPECT_EQ(screen.Pixel(40, 16), scenetest::RigRgb565(45));
+    EXPECT_EQ(screen.Pixel(87, 63), scenetest::RigRgb565(45));
+    EXPECT_NE(screen.Pixel(40, 15), scenetest::RigRgb565(45));
+    EXPECT_NE(screen.Pixel(39, 16), scenetest::RigRgb565(45));
+    EXPECT_NE(screen.Pixel(88, 63), scenetest::RigRgb565(45));
+    EXPECT_NE(screen.Pixel(87, 64), scenetest::RigRgb565(45));
     EXPECT_EQ(screen.Pixel(32, 8), scenetest::RigRgb565(6)) << "the face frame's ring";
     EXPECT_EQ(screen.Pixel(32 + 8 + 1, 72 + 8 + 4), scenetest::RigRgb565(10)) << "'A' in the grid";
     EXPECT_EQ(screen.Pixel(96 + 48 + 1, 40 + 8 + 4) == scenetest::RigRgb565(10), false) << "no name yet";
