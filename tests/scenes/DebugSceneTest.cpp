@@ -15,6 +15,7 @@
 #include "platform/Keys.h"
 #include "state/QGD_Monster.h"
 #include "tests/scenes/MessageWindowRig.h"
+#include "tests/state/WorldFixture.h"
 
 namespace {
 
@@ -23,15 +24,20 @@ using testsupport::pushKeyDown;
 using testsupport::pushKeyUp;
 using Sounds = std::set<std::string>;
 
-// Glyphs of plain blocks that also write down every piece drawn, so that a
-// test reads back the texts a window wrote.
+// Glyphs of plain blocks, digits as bars as tall as their value + 1, that
+// also write down every piece drawn, so that a test reads back the texts a
+// window wrote.
 class RecordingGlyphs : public messagetest::BlockGlyphs {
 public:
     explicit RecordingGlyphs(std::string& log) : Log(log) {}
     const platform::GlyphCell& Glyph(std::string_view piece, int kind) override
     {
         Log += piece;
-        return BlockGlyphs::Glyph(piece, kind);
+        if (piece.size() != 1 || piece[0] < '0' || piece[0] > '9') return BlockGlyphs::Glyph(piece, kind);
+        cell.fill(0);
+        for (int y = 0; y <= piece[0] - '0'; ++y)
+            for (int x = 0; x < 3; ++x) cell[size_t(y * platform::GlyphCellSize + x)] = 1;
+        return cell;
     }
     std::string& Log;
 };
@@ -197,6 +203,13 @@ TEST_F(Debugging, AVariableIsEditedDigitByDigitAndTheSignCellNegates)
     EXPECT_EQ(scene.ValueWindow.Text(), "-0001205");
     EXPECT_EQ(scene.ValueWindow.Cursor, 7);
     EXPECT_EQ(textsOf([&] { scene.Draw(); }), "-0001205") << "the eight cells";
+    // Each character at (8 + 12k, 8): its ink from row 10.
+    const TNimbraSheet& cells = scene.ValueWindow.ComposedSheet;
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_TRUE(messagetest::IsInk(cells.GetScanLine(10)[8 + 12 * k + 1])) << k;
+        EXPECT_FALSE(messagetest::IsInk(cells.GetScanLine(9)[8 + 12 * k + 1])) << k;
+        EXPECT_FALSE(messagetest::IsInk(cells.GetScanLine(10)[8 + 12 * k + 7])) << k;
+    }
     struct Step {
         int vk, value;
     } steps[] = {
@@ -213,6 +226,17 @@ TEST_F(Debugging, AVariableIsEditedDigitByDigitAndTheSignCellNegates)
         EXPECT_EQ(sounds, moved || s.vk == VK_UP || s.vk == VK_DOWN ? Sounds{"cursor"} : Sounds{}) << cursor;
     }
     EXPECT_EQ(scene.ValueWindow.Cursor, 0) << "the sign cell is the first";
+    // A digit drawn again leaves nothing of the one before: 3, up to 4 and
+    // back, shows a bar of four rows.
+    for (int i = 0; i < 5; ++i) tap(VK_RIGHT);
+    ASSERT_EQ(scene.ValueWindow.Text()[5], '3');
+    tap(VK_UP);
+    tap(VK_DOWN);
+    scene.Draw();
+    const int x = 8 + 12 * 5 + 1;
+    EXPECT_TRUE(messagetest::IsInk(cells.GetScanLine(10 + 3)[x]));
+    EXPECT_FALSE(messagetest::IsInk(cells.GetScanLine(10 + 4)[x]));
+    for (int i = 0; i < 5; ++i) tap(VK_LEFT);
     EXPECT_EQ(QelgSystem->GetVariable(3), -1205) << "nothing stored before the decision";
     // Cancel keeps the value; decision stores it.
     tap(VK_ESCAPE);
@@ -292,11 +316,77 @@ TEST_F(Debugging, TheBrowsingPositionOutlivesTheReset)
     EXPECT_EQ(DebugSwitchPage, 11);
     EXPECT_EQ(again.RangeWindow.Cursor, 1);
     EXPECT_EQ(again.EntryWindow.Cursor, 1);
+    EXPECT_EQ((TRect{again.RangeWindow.X, again.RangeWindow.Y, again.RangeWindow.Width, again.RangeWindow.Height}),
+              (TRect{0, 32, 96, 176}));
+    EXPECT_EQ((TRect{again.EntryWindow.X, again.EntryWindow.Y, again.EntryWindow.Width, again.EntryWindow.Height}),
+              (TRect{96, 32, 224, 176}));
+    again.ValueWindow.Open();
+    const TQelDebugValueWindow& v = again.ValueWindow;
+    EXPECT_EQ((TRect{v.X, v.Y, v.Width, v.Height}), (TRect{120, 104, 110, 32}));
+    EXPECT_EQ(v.ColumnWidth, 12);
+    EXPECT_EQ(v.ItemWidth, 6);
+    again.ValueWindow.Close();
     again.Draw();
     // The screen: the background fill and both windows.
     EXPECT_EQ(rig.screen().Pixel(0, 32), scenetest::RigRgb565(6));
     EXPECT_EQ(rig.screen().Pixel(96, 32), scenetest::RigRgb565(6));
     EXPECT_EQ(rig.screen().Pixel(100, 10), rig.screen().Pixel(300, 230));
+}
+
+TEST_F(Debugging, ATableOfWholeHundredsHasNoEmptyBlockAtItsEnd)
+{
+    TQelDatabaseRoot::ResetList(*QelSwitch, 200);
+    TQelDatabaseRoot::ResetList(*QelVariable, 100);
+    open();
+    tap(VK_RIGHT);
+    EXPECT_EQ(DebugSwitchPage, 10);
+    tap(VK_RIGHT);
+    EXPECT_EQ(DebugMode, 1) << "ids 201..300 do not exist";
+    tap(VK_RIGHT);
+    EXPECT_EQ(DebugMode, 0);
+    tap(VK_LEFT);
+    EXPECT_EQ(DebugMode, 1);
+    EXPECT_EQ(DebugVariablePage, 0);
+    tap(VK_LEFT);
+    EXPECT_EQ(DebugMode, 0);
+    EXPECT_EQ(DebugSwitchPage, 10);
+}
+
+// Leaving on a live map: the events choose their pages again.
+class DebugOnTheMap : public worldtest::World {};
+
+TEST_F(DebugOnTheMap, LeavingMakesTheEventsChooseTheirPagesAgain)
+{
+    AddEvent(1, 5, 5);
+    TQelEventPageItem& p2 = *file->MapEvents.FindById(1)->Pages.GetOrCreate(2);
+    p2.Condition.Flags = TQelEventCondition::cfSwitchA;
+    p2.Condition.SwitchA = 1;
+    p2.Script.Add(0, 0);
+    TQelDatabaseRoot::ResetList(*QelSwitch, 10);
+    QelgSystem->SetSwitchCount(10);
+    Enter(0, 0);
+    ASSERT_EQ(Event(1).ActivePageId(), 1);
+    DebugMode = 0;
+    DebugSwitchPage = DebugVariablePage = DebugRightCursor = 0;
+    TQelgMonster troop;
+    QelgMonster = &troop;
+    QelgSystem->SceneId = 8;
+    TQelDebugScene scene;
+    auto frame = [&](uint32_t pressed) {
+        input->Pressed = pressed;
+        scene.Update();
+        input->Pressed = 0;
+    };
+    frame(0);
+    frame(IB_DECISION);
+    frame(IB_DECISION);
+    EXPECT_TRUE(QelgSystem->GetSwitch(1));
+    EXPECT_EQ(Event(1).ActivePageId(), 1) << "not before leaving";
+    frame(IB_CANCEL);
+    frame(IB_CANCEL);
+    EXPECT_EQ(QelgSystem->SceneId, 0);
+    EXPECT_EQ(Event(1).ActivePageId(), 2);
+    QelgMonster = nullptr;
 }
 
 }  // namespace
