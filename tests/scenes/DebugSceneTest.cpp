@@ -14,15 +14,12 @@
 #include "database/QD_System.h"
 #include "platform/Keys.h"
 #include "state/QGD_Monster.h"
-#include "tests/scenes/MessageWindowRig.h"
+#include "tests/scenes/ShopNameDebugRig.h"
 #include "tests/state/WorldFixture.h"
 
 namespace {
 
-using testsupport::pumpEvents;
-using testsupport::pushKeyDown;
-using testsupport::pushKeyUp;
-using Sounds = std::set<std::string>;
+using scenekeys::Sounds;
 
 // Glyphs of plain blocks, digits as bars as tall as their value + 1, that
 // also write down every piece drawn, so that a test reads back the texts a
@@ -42,7 +39,7 @@ public:
     std::string& Log;
 };
 
-class Debugging : public messagetest::WindowWorld {
+class Debugging : public scenekeys::SceneKeys<TQelDebugScene, 8> {
 protected:
     Debugging()
     {
@@ -58,7 +55,6 @@ protected:
         DebugSwitchPage = DebugVariablePage = DebugRightCursor = 0;
         troop = std::make_unique<TQelgMonster>();
         QelgMonster = troop.get();
-        QelgSystem->SceneId = 8;
     }
     ~Debugging() override
     {
@@ -67,25 +63,6 @@ protected:
         DebugSwitchPage = DebugVariablePage = DebugRightCursor = 0;
     }
 
-    void frame()
-    {
-        QelgSystem->FrameCount += 1;
-        rig.input->Update();
-        scene.Update();
-        if (QelgSystem->SceneId == 8) scene.Draw();
-    }
-    void tap(int vk)
-    {
-        pushKeyDown(vk);
-        pumpEvents();
-        frame();
-        pushKeyUp(vk);
-        pumpEvents();
-    }
-    Sounds tapSounds(int vk)
-    {
-        return soundsOf([&] { tap(vk); });
-    }
     // The texts drawn while the action runs.
     template <class F>
     std::string textsOf(F&& action)
@@ -102,7 +79,6 @@ protected:
 
     std::string drawn;
     std::unique_ptr<TQelgMonster> troop;
-    TQelDebugScene scene;
 };
 
 TEST_F(Debugging, TheLeftWindowListsTenRangesOfTheBlockAndTheRightTheirIds)

@@ -15,16 +15,13 @@
 #include "interpreter/QGD_Scripter.h"
 #include "platform/Keys.h"
 #include "platform/SysUtils.h"
-#include "tests/scenes/MessageWindowRig.h"
+#include "tests/scenes/ShopNameDebugRig.h"
 #include "tools/kit/ImageFiles.h"
 
 namespace {
 
 using messagetest::IsInk;
-using testsupport::pumpEvents;
-using testsupport::pushKeyDown;
-using testsupport::pushKeyUp;
-using Sounds = std::set<std::string>;
+using scenekeys::Sounds;
 
 // Face sheet "Faces": 192x96, cell k filled with index 40 + k.
 std::vector<uint8_t> FaceSheet()
@@ -42,7 +39,7 @@ std::vector<uint8_t> FaceSheet()
     return tools::encodePng8(img);
 }
 
-class Naming : public messagetest::WindowWorld {
+class Naming : public scenekeys::SceneKeys<TQelNameScene, 4> {
 protected:
     Naming()
     {
@@ -51,28 +48,8 @@ protected:
         QelPlayer->HeroById(2)->Name = "Bron";
         heroes->Reset();
         scene.HeroId = 1;
-        QelgSystem->SceneId = 4;
     }
 
-    void frame()
-    {
-        QelgSystem->FrameCount += 1;
-        rig.input->Update();
-        scene.Update();
-        if (QelgSystem->SceneId == 4) scene.Draw();
-    }
-    void tap(int vk)
-    {
-        pushKeyDown(vk);
-        pumpEvents();
-        frame();
-        pushKeyUp(vk);
-        pumpEvents();
-    }
-    Sounds tapSounds(int vk)
-    {
-        return soundsOf([&] { tap(vk); });
-    }
     void open()
     {
         frame();
@@ -86,8 +63,6 @@ protected:
     }
     std::string name() const { return scene.NameWindow.Name; }
     std::pair<int, int> cell() const { return {scene.GridWindow.Column, scene.GridWindow.Row}; }
-
-    TQelNameScene scene;
 };
 
 TEST_F(Naming, DecisionAppendsTheEntryAndTheViewCursorFollows)

@@ -19,16 +19,13 @@
 #include "graphics/GR_ChipSet.h"
 #include "interpreter/QGD_Scripter.h"
 #include "platform/Keys.h"
-#include "tests/scenes/MessageWindowRig.h"
+#include "tests/scenes/ShopNameDebugRig.h"
 #include "tests/state/HeroWorld.h"
 #include "tools/kit/ImageFiles.h"
 
 namespace {
 
 using messagetest::IsInk;
-using testsupport::pumpEvents;
-using testsupport::pushKeyDown;
-using testsupport::pushKeyUp;
 
 enum : int { kPotion = 1, kSword = 2, kFree = 3, kEther = 4, kStone = 5, kPenny = 6, kShield = 7, kClub = 8, kStick = 9 };
 
@@ -73,7 +70,7 @@ std::vector<uint8_t> MarkedSkin()
     return tools::encodePng8(image);
 }
 
-class Shop : public messagetest::WindowWorld {
+class Shop : public scenekeys::SceneKeys<TQelShopScene, 3> {
 protected:
     Shop()
     {
@@ -124,103 +121,79 @@ protected:
         QelVocabulary->Equipped = "Worn";
         QelVocabulary->Currency = "G";
         partyInfo->Gold = 500;
-        shop.ResultTarget = TQelgBranchTarget(result, 0);
-        QelgSystem->SceneId = 3;
+        scene.ResultTarget = TQelgBranchTarget(result, 0);
     }
 
-    // One pass of the main loop for the shop: the input poll, the update
-    // and, while the shop is still the scene, its drawing.
-    void frame()
-    {
-        QelgSystem->FrameCount += 1;
-        rig.input->Update();
-        shop.Update();
-        if (QelgSystem->SceneId == 3) shop.Draw();
-    }
-    // A key pressed and released around one frame.
-    void tap(int vk)
-    {
-        pushKeyDown(vk);
-        pumpEvents();
-        frame();
-        pushKeyUp(vk);
-        pumpEvents();
-    }
     void open(int kind)
     {
-        shop.ShopKind = kind;
+        scene.ShopKind = kind;
         frame();
-        ASSERT_TRUE(shop.Opened);
-    }
-    std::set<std::string> tapSounds(int vk)
-    {
-        return soundsOf([&] { tap(vk); });
+        ASSERT_TRUE(scene.Opened);
     }
     uint8_t resultByte() const { return (*result)[0]; }
 
-    TQelShopScene shop;
     std::shared_ptr<std::vector<uint8_t>> result = std::make_shared<std::vector<uint8_t>>(1, 7);
 };
 
-using Sounds = std::set<std::string>;
+using scenekeys::Sounds;
 
 TEST_F(Shop, BuyingTakesTheGoldWithinWhatTheGoldAndTheCapAllow)
 {
-    shop.Goods = {kPotion, kEther, kSword};
+    scene.Goods = {kPotion, kEther, kSword};
     open(0);
-    EXPECT_EQ(shop.State, TQelShopScene::ssMainMenu);
+    EXPECT_EQ(scene.State, TQelShopScene::ssMainMenu);
     EXPECT_EQ(resultByte(), 1) << "the shop opened";
     EXPECT_EQ(tapSounds(VK_RETURN), Sounds{"decision"});
-    ASSERT_EQ(shop.State, TQelShopScene::ssBuyList);
-    EXPECT_EQ(shop.HelpWindow.Text, "About\x01Potion");
+    ASSERT_EQ(scene.State, TQelShopScene::ssBuyList);
+    EXPECT_EQ(scene.HelpWindow.Text, "About\x01Potion");
 
     // Ether costs more than the party has.
     EXPECT_EQ(tapSounds(VK_DOWN), Sounds{"cursor"});
-    EXPECT_EQ(shop.HelpWindow.Text, "About\x01" "Ether");
+    EXPECT_EQ(scene.HelpWindow.Text, "About\x01" "Ether");
     EXPECT_EQ(tapSounds(VK_RETURN), Sounds{"buzzer"});
-    EXPECT_EQ(shop.State, TQelShopScene::ssBuyList);
+    EXPECT_EQ(scene.State, TQelShopScene::ssBuyList);
 
     tap(VK_UP);
     EXPECT_EQ(tapSounds(VK_RETURN), Sounds{"decision"});
-    ASSERT_EQ(shop.State, TQelShopScene::ssBuyCount);
-    EXPECT_EQ(shop.NumberWindow.Maximum, 500 / 30);
-    EXPECT_EQ(shop.NumberWindow.Quantity, 1);
+    ASSERT_EQ(scene.State, TQelShopScene::ssBuyCount);
+    EXPECT_EQ(scene.NumberWindow.Maximum, 500 / 30);
+    EXPECT_EQ(scene.NumberWindow.Quantity, 1);
     // Right and left by one, up and down by ten, within 1 .. the maximum.
     struct Step {
         int vk, quantity;
     } steps[] = {{VK_RIGHT, 2}, {VK_RIGHT, 3}, {VK_LEFT, 2}, {VK_UP, 12}, {VK_UP, 16},
                  {VK_UP, 16},   {VK_DOWN, 6},  {VK_DOWN, 1}, {VK_LEFT, 1}, {VK_RIGHT, 2}};
     for (const Step& s : steps) {
-        const int before = shop.NumberWindow.Quantity;
+        const int before = scene.NumberWindow.Quantity;
         const Sounds sounds = tapSounds(s.vk);
-        EXPECT_EQ(shop.NumberWindow.Quantity, s.quantity) << s.vk;
+        EXPECT_EQ(scene.NumberWindow.Quantity, s.quantity) << s.vk;
         EXPECT_EQ(sounds, s.quantity == before ? Sounds{} : Sounds{"cursor"}) << s.vk;
     }
-    EXPECT_EQ(shop.NumberWindow.Total(), 60);
+    EXPECT_EQ(scene.NumberWindow.Total(), 60);
     EXPECT_EQ(tapSounds(VK_RETURN), Sounds{"decision"});
-    EXPECT_EQ(shop.State, TQelShopScene::ssBought);
+    EXPECT_EQ(scene.State, TQelShopScene::ssBought);
     EXPECT_EQ(partyInfo->Gold, 440);
     EXPECT_EQ(partyInfo->ItemCount(kPotion), 2);
     EXPECT_EQ(resultByte(), 0) << "a purchase";
-    EXPECT_EQ(shop.NumberWindow.ItemId, 0);
+    EXPECT_EQ(scene.NumberWindow.ItemId, 0);
 
     // The thanks stay 30 frames; presses meanwhile do nothing.
     for (int i = 1; i < TQelShopScene::DealPause; ++i) {
         if (i == 5) tap(VK_ESCAPE);
         else frame();
-        ASSERT_EQ(shop.State, TQelShopScene::ssBought) << i;
+        ASSERT_EQ(scene.State, TQelShopScene::ssBought) << i;
     }
     frame();
-    EXPECT_EQ(shop.State, TQelShopScene::ssBuyList);
-    EXPECT_EQ(shop.BuyWindow.Cursor, 0) << "the list keeps its cursor";
+    EXPECT_EQ(scene.State, TQelShopScene::ssBuyList);
+    EXPECT_EQ(scene.BuyWindow.Cursor, 0) << "the list keeps its cursor";
 
     // Cancel goes back to the main menu with the second greeting, then leaves.
     EXPECT_EQ(tapSounds(VK_ESCAPE), Sounds{"cancel"});
-    EXPECT_EQ(shop.State, TQelShopScene::ssMainMenu);
+    EXPECT_EQ(scene.State, TQelShopScene::ssMainMenu);
     EXPECT_EQ(tapSounds(VK_ESCAPE), Sounds{"cancel"});
     EXPECT_EQ(QelgSystem->SceneId, 0);
-    EXPECT_FALSE(shop.Opened);
-    EXPECT_FALSE(shop.MessageWindow.IsVisible());
+    EXPECT_FALSE(scene.Opened);
+    EXPECT_FALSE(scene.MessageWindow.IsVisible());
     EXPECT_EQ(resultByte(), 0);
 }
 
@@ -236,27 +209,27 @@ TEST_F(Shop, TheQuantityMaximumIsTheLesserOfTheGoldAndTheRoomBelow99)
         {kFree, 0, 40, true, 59},       {kFree, 0, 99, false, 0},
     };
     for (const Case& c : cases) {
-        shop.Reset();
+        scene.Reset();
         QelgSystem->SceneId = 3;
         partyInfo->Inventory.clear();
         partyInfo->AddItems(c.item, c.held);
         partyInfo->Gold = c.gold;
-        shop.Goods = {c.item};
+        scene.Goods = {c.item};
         open(1);
-        ASSERT_EQ(shop.State, TQelShopScene::ssBuyList);
+        ASSERT_EQ(scene.State, TQelShopScene::ssBuyList);
         const Sounds sounds = tapSounds(VK_RETURN);
         EXPECT_EQ(sounds, c.accepted ? Sounds{"decision"} : Sounds{"buzzer"}) << c.item << " " << c.held;
         if (!c.accepted) {
-            EXPECT_EQ(shop.State, TQelShopScene::ssBuyList);
+            EXPECT_EQ(scene.State, TQelShopScene::ssBuyList);
             continue;
         }
-        EXPECT_EQ(shop.NumberWindow.Maximum, c.maximum) << c.item << " " << c.held;
+        EXPECT_EQ(scene.NumberWindow.Maximum, c.maximum) << c.item << " " << c.held;
         tap(VK_UP);
         tap(VK_UP);
         tap(VK_UP);
         tap(VK_UP);
         for (int i = 0; i < 10; ++i) tap(VK_UP);
-        EXPECT_EQ(shop.NumberWindow.Quantity, c.maximum);
+        EXPECT_EQ(scene.NumberWindow.Quantity, c.maximum);
         tap(VK_RETURN);
         EXPECT_EQ(partyInfo->ItemCount(c.item), c.held + c.maximum);
         EXPECT_EQ(partyInfo->Gold, c.gold - c.maximum * QelItem->ItemById(c.item)->Price);
@@ -266,27 +239,27 @@ TEST_F(Shop, TheQuantityMaximumIsTheLesserOfTheGoldAndTheRoomBelow99)
 
 TEST_F(Shop, TheQuantityNeverFallsBelowOneEvenWithAMaximumOfNone)
 {
-    shop.Goods = {kPotion};
+    scene.Goods = {kPotion};
     open(1);
     tap(VK_RETURN);
-    ASSERT_EQ(shop.State, TQelShopScene::ssBuyCount);
-    shop.NumberWindow.Maximum = 0;
+    ASSERT_EQ(scene.State, TQelShopScene::ssBuyCount);
+    scene.NumberWindow.Maximum = 0;
     for (int vk : {VK_LEFT, VK_DOWN, VK_RIGHT, VK_UP}) {
         EXPECT_EQ(tapSounds(vk), Sounds{}) << vk;
-        EXPECT_EQ(shop.NumberWindow.Quantity, 1) << vk;
+        EXPECT_EQ(scene.NumberWindow.Quantity, 1) << vk;
     }
 }
 
 TEST_F(Shop, AnItemWithANegativePriceCostsNothing)
 {
     QelItem->ItemById(kFree)->Price = -50;
-    shop.Goods = {kFree};
+    scene.Goods = {kFree};
     open(1);
     tap(VK_RETURN);
-    ASSERT_EQ(shop.State, TQelShopScene::ssBuyCount);
-    EXPECT_EQ(shop.NumberWindow.Maximum, 99);
+    ASSERT_EQ(scene.State, TQelShopScene::ssBuyCount);
+    EXPECT_EQ(scene.NumberWindow.Maximum, 99);
     tap(VK_RIGHT);
-    EXPECT_EQ(shop.NumberWindow.Total(), 0);
+    EXPECT_EQ(scene.NumberWindow.Total(), 0);
     tap(VK_RETURN);
     EXPECT_EQ(partyInfo->Gold, 500) << "buying never pays the party";
     EXPECT_EQ(partyInfo->ItemCount(kFree), 2);
@@ -299,51 +272,51 @@ TEST_F(Shop, SellingPaysHalfThePriceAndRefusesItemsWithoutAPrice)
     partyInfo->AddItems(kPenny, 3);
     partyInfo->Gold = 100;
     open(2);
-    ASSERT_EQ(shop.State, TQelShopScene::ssSellList);
-    EXPECT_EQ(shop.SellWindow.Columns, 2);
-    EXPECT_EQ(shop.SellWindow.ItemCount, 3);
-    EXPECT_EQ(shop.HelpWindow.Text, "About\x01Potion");
+    ASSERT_EQ(scene.State, TQelShopScene::ssSellList);
+    EXPECT_EQ(scene.SellWindow.Columns, 2);
+    EXPECT_EQ(scene.SellWindow.ItemCount, 3);
+    EXPECT_EQ(scene.HelpWindow.Text, "About\x01Potion");
 
     // The stone (entry 1) has no price.
     EXPECT_EQ(tapSounds(VK_RIGHT), Sounds{"cursor"});
-    EXPECT_EQ(shop.HelpWindow.Text, "About\x01Stone");
+    EXPECT_EQ(scene.HelpWindow.Text, "About\x01Stone");
     EXPECT_EQ(tapSounds(VK_RETURN), Sounds{"buzzer"});
-    EXPECT_EQ(shop.State, TQelShopScene::ssSellList);
+    EXPECT_EQ(scene.State, TQelShopScene::ssSellList);
     EXPECT_EQ(resultByte(), 1);
 
     // A penny sells for 1 div 2 = 0.
     tap(VK_DOWN);
-    EXPECT_EQ(shop.SellWindow.Cursor, 1) << "no row below the stone";
+    EXPECT_EQ(scene.SellWindow.Cursor, 1) << "no row below the stone";
     tap(VK_LEFT);
     tap(VK_DOWN);
-    ASSERT_EQ(shop.SellWindow.SelectedItem(), kPenny);
+    ASSERT_EQ(scene.SellWindow.SelectedItem(), kPenny);
     tap(VK_RETURN);
-    ASSERT_EQ(shop.State, TQelShopScene::ssSellCount);
-    EXPECT_EQ(shop.NumberWindow.Maximum, 3);
-    EXPECT_EQ(shop.SellItemId, kPenny);
+    ASSERT_EQ(scene.State, TQelShopScene::ssSellCount);
+    EXPECT_EQ(scene.NumberWindow.Maximum, 3);
+    EXPECT_EQ(scene.SellItemId, kPenny);
     tap(VK_UP);
-    EXPECT_EQ(shop.NumberWindow.Quantity, 3);
+    EXPECT_EQ(scene.NumberWindow.Quantity, 3);
     tap(VK_RETURN);
-    EXPECT_EQ(shop.State, TQelShopScene::ssSold);
+    EXPECT_EQ(scene.State, TQelShopScene::ssSold);
     EXPECT_EQ(partyInfo->Gold, 100);
     EXPECT_EQ(partyInfo->ItemCount(kPenny), 0);
     EXPECT_EQ(resultByte(), 0) << "a sale, even for nothing";
     // The last entry sold out: the cursor is pulled back onto the list.
-    EXPECT_EQ(shop.SellWindow.Cursor, 1);
+    EXPECT_EQ(scene.SellWindow.Cursor, 1);
     for (int i = 0; i < TQelShopScene::DealPause; ++i) frame();
-    EXPECT_EQ(shop.State, TQelShopScene::ssSellList);
-    EXPECT_EQ(shop.SellWindow.SelectedItem(), kStone);
+    EXPECT_EQ(scene.State, TQelShopScene::ssSellList);
+    EXPECT_EQ(scene.SellWindow.SelectedItem(), kStone);
 
     // Potions at 30 sell for 15 each.
     tap(VK_LEFT);
     tap(VK_RETURN);
     tap(VK_RIGHT);
-    EXPECT_EQ(shop.NumberWindow.Total(), 30);
+    EXPECT_EQ(scene.NumberWindow.Total(), 30);
     tap(VK_ESCAPE);
-    EXPECT_EQ(shop.State, TQelShopScene::ssSellList) << "cancel goes back to the list";
+    EXPECT_EQ(scene.State, TQelShopScene::ssSellList) << "cancel goes back to the list";
     EXPECT_EQ(partyInfo->ItemCount(kPotion), 5);
     tap(VK_RETURN);
-    EXPECT_EQ(shop.NumberWindow.Quantity, 1) << "the quantity starts at 1 again";
+    EXPECT_EQ(scene.NumberWindow.Quantity, 1) << "the quantity starts at 1 again";
     tap(VK_RIGHT);
     tap(VK_RETURN);
     EXPECT_EQ(partyInfo->Gold, 130);
@@ -358,15 +331,15 @@ TEST_F(Shop, SellingPaysHalfThePriceAndRefusesItemsWithoutAPrice)
 TEST_F(Shop, AnEmptySellListAndAnEmptyGoodsListRefuseTheDecision)
 {
     open(2);
-    EXPECT_EQ(shop.SellWindow.SelectedItem(), 0);
+    EXPECT_EQ(scene.SellWindow.SelectedItem(), 0);
     EXPECT_EQ(tapSounds(VK_RETURN), Sounds{"buzzer"});
     EXPECT_EQ(tapSounds(VK_ESCAPE), Sounds{"cancel"});
     EXPECT_EQ(QelgSystem->SceneId, 0);
 
     QelgSystem->SceneId = 3;
-    shop.Goods.clear();
+    scene.Goods.clear();
     open(1);
-    EXPECT_EQ(shop.BuyWindow.ItemCount, 1) << "one empty row";
+    EXPECT_EQ(scene.BuyWindow.ItemCount, 1) << "one empty row";
     EXPECT_EQ(tapSounds(VK_RETURN), Sounds{"buzzer"});
     EXPECT_EQ(tapSounds(VK_ESCAPE), Sounds{"cancel"});
     EXPECT_EQ(QelgSystem->SceneId, 0);
@@ -375,19 +348,19 @@ TEST_F(Shop, AnEmptySellListAndAnEmptyGoodsListRefuseTheDecision)
 
 TEST_F(Shop, TheMainMenuWrapsAndLeaveCloses)
 {
-    shop.Goods = {kPotion};
+    scene.Goods = {kPotion};
     open(0);
-    EXPECT_EQ(shop.MessageWindow.ItemCount, 3);
-    EXPECT_EQ(shop.MessageWindow.OriginX, 14);
-    EXPECT_EQ(shop.MessageWindow.OriginY, 24);
+    EXPECT_EQ(scene.MessageWindow.ItemCount, 3);
+    EXPECT_EQ(scene.MessageWindow.OriginX, 14);
+    EXPECT_EQ(scene.MessageWindow.OriginY, 24);
     tap(VK_UP);
-    EXPECT_EQ(shop.MessageWindow.Cursor, 2) << "three choices wrap";
+    EXPECT_EQ(scene.MessageWindow.Cursor, 2) << "three choices wrap";
     tap(VK_UP);
     tap(VK_RETURN);
-    EXPECT_EQ(shop.State, TQelShopScene::ssSellList);
+    EXPECT_EQ(scene.State, TQelShopScene::ssSellList);
     tap(VK_ESCAPE);
-    EXPECT_EQ(shop.State, TQelShopScene::ssMainMenu);
-    EXPECT_EQ(shop.MessageWindow.Cursor, 1) << "back on Sell";
+    EXPECT_EQ(scene.State, TQelShopScene::ssMainMenu);
+    EXPECT_EQ(scene.MessageWindow.Cursor, 1) << "back on Sell";
     tap(VK_DOWN);
     EXPECT_EQ(tapSounds(VK_RETURN), Sounds{"decision"});
     EXPECT_EQ(QelgSystem->SceneId, 0);
@@ -417,18 +390,18 @@ TEST_F(Shop, AFaceOnTheLeftMovesTheTextAndCutsItShorter)
         int x, length, itemWidth;
     } cases[] = {{false, false, 8, 50, 292}, {true, false, 80, 38, 220}, {true, true, 8, 38, 220}};
     for (const Case& c : cases) {
-        shop.Reset();
+        scene.Reset();
         QelgSystem->SceneId = 3;
         QelgSystem->MessageFromEvent = c.face;
         if (c.face) showFace(c.right);
         open(0);
-        EXPECT_EQ(shop.TextX, c.x);
-        EXPECT_EQ(shop.TextLength, c.length);
-        const TNimbraSheet& text = shop.MessageWindow.ContentsSheet;
+        EXPECT_EQ(scene.TextX, c.x);
+        EXPECT_EQ(scene.TextLength, c.length);
+        const TNimbraSheet& text = scene.MessageWindow.ContentsSheet;
         EXPECT_EQ(InkStart(text, 8), c.x) << c.face << c.right;
         EXPECT_EQ(InkEnd(text, 8), c.x + 6 * (c.length - 1) + 4) << "cut to " << c.length << " bytes";
         EXPECT_EQ(InkStart(text, 24), c.x + 12) << "two blanks before the choice";
-        EXPECT_EQ(shop.MessageWindow.ItemWidth, c.itemWidth);
+        EXPECT_EQ(scene.MessageWindow.ItemWidth, c.itemWidth);
         // The face at the bottom left or right.
         const int faceX = c.right ? 256 : 16;
         EXPECT_EQ(rig.screen().Pixel(faceX + 20, 176 + 20) == scenetest::RigRgb565(7), c.face);
@@ -443,22 +416,22 @@ TEST_F(Shop, TheWindowsLieWhereTheShopPutsThem)
         const TQelWindow& w;
         TRect r;
     } places[] = {
-        {shop.MainWindow, {0, 32, 320, 128}},   {shop.MessageWindow, {0, 160, 320, 80}},
-        {shop.HelpWindow, {0, 0, 320, 32}},     {shop.BuyWindow, {0, 32, 184, 128}},
-        {shop.SellWindow, {0, 32, 320, 128}},   {shop.NumberWindow, {0, 32, 184, 128}},
-        {shop.PartyWindow, {184, 32, 136, 48}}, {shop.HeldWindow, {184, 80, 136, 48}},
-        {shop.GoldWindow, {184, 128, 136, 32}},
+        {scene.MainWindow, {0, 32, 320, 128}},   {scene.MessageWindow, {0, 160, 320, 80}},
+        {scene.HelpWindow, {0, 0, 320, 32}},     {scene.BuyWindow, {0, 32, 184, 128}},
+        {scene.SellWindow, {0, 32, 320, 128}},   {scene.NumberWindow, {0, 32, 184, 128}},
+        {scene.PartyWindow, {184, 32, 136, 48}}, {scene.HeldWindow, {184, 80, 136, 48}},
+        {scene.GoldWindow, {184, 128, 136, 32}},
     };
     for (const Place& p : places) EXPECT_EQ((TRect{p.w.X, p.w.Y, p.w.Width, p.w.Height}), p.r) << p.r.Left << "," << p.r.Top;
-    EXPECT_EQ(shop.NumberWindow.OriginX, 158);
-    EXPECT_EQ(shop.NumberWindow.OriginY, 40);
-    EXPECT_EQ(shop.NumberWindow.ItemWidth, 12);
+    EXPECT_EQ(scene.NumberWindow.OriginX, 158);
+    EXPECT_EQ(scene.NumberWindow.OriginY, 40);
+    EXPECT_EQ(scene.NumberWindow.ItemWidth, 12);
 }
 
 TEST_F(Shop, EachStateDrawsItsWindows)
 {
     partyInfo->AddItems(kPotion, 2);
-    shop.Goods = {kPotion};
+    scene.Goods = {kPotion};
     open(0);
     // A pixel of each window's frame ring (index 6 of the skin) that no
     // other window covers; the main menu and the sell list share one place
@@ -480,14 +453,14 @@ TEST_F(Shop, EachStateDrawsItsWindows)
     };
     auto redraw = [&] {
         rig.screen().FillRect(Bounds(0, 0, 320, 240), uint32_t(0));
-        shop.Draw();
+        scene.Draw();
     };
     struct Expect {
         uint8_t state;
         bool wide, buy, party, held, gold;
     };
     auto check = [&](const Expect& e) {
-        ASSERT_EQ(shop.State, e.state);
+        ASSERT_EQ(scene.State, e.state);
         redraw();
         EXPECT_EQ(shows("wide"), e.wide) << int(e.state);
         EXPECT_EQ(shows("buy"), e.buy) << int(e.state);
@@ -513,9 +486,9 @@ TEST_F(Shop, TheHeldWindowCountsHeldAndWornPieces)
 {
     partyInfo->AddItems(kSword, 3);
     heroes->HeroById(1)->Equipment[0] = kSword;
-    shop.Goods = {kSword, kPotion};
+    scene.Goods = {kSword, kPotion};
     open(1);
-    const TNimbraSheet& held = shop.HeldWindow.ContentsSheet;
+    const TNimbraSheet& held = scene.HeldWindow.ContentsSheet;
     auto inkAt = [&](int x, int y) { return IsInk(held.GetScanLine(y + 4)[x + 1]); };
     // " 3" and " 1": the first cell blank, the second inked.
     EXPECT_FALSE(inkAt(116, 8));
@@ -529,15 +502,15 @@ TEST_F(Shop, TheHeldWindowCountsHeldAndWornPieces)
     // Potions: none held, none worn.
     EXPECT_FALSE(inkAt(116, 8));
     EXPECT_TRUE(inkAt(122, 8));
-    EXPECT_EQ(shop.HelpWindow.Text, "About\x01Potion");
+    EXPECT_EQ(scene.HelpWindow.Text, "About\x01Potion");
 }
 
 TEST_F(Shop, TheBuyListGreysWhatCannotBeBought)
 {
     partyInfo->AddItems(kSword, 99);
-    shop.Goods = {kPotion, kEther, kSword};
+    scene.Goods = {kPotion, kEther, kSword};
     open(1);
-    const TNimbraSheet& list = shop.BuyWindow.ContentsSheet;
+    const TNimbraSheet& list = scene.BuyWindow.ContentsSheet;
     auto colourAt = [&](int x, int row) { return list.GetScanLine(8 + 16 * row + 4)[x + 1] - 10; };
     EXPECT_EQ(colourAt(8, 0), 0);
     EXPECT_EQ(colourAt(8, 1), 3) << "too dear";
@@ -574,7 +547,7 @@ protected:
     {
         QelgSystem->FrameCount = frameCount;
         rig.screen().FillRect(Bounds(0, 0, 320, 240), uint32_t(0));
-        shop.Draw();
+        scene.Draw();
     }
 };
 
@@ -582,7 +555,7 @@ TEST_F(ShopPreview, MembersWhoCanUseTheItemWalkTheOthersStandGrey)
 {
     QelItem->ItemById(kPotion)->SetUsableByHero(1, true);
     QelItem->ItemById(kPotion)->SetUsableByHero(2, false);
-    shop.Goods = {kPotion};
+    scene.Goods = {kPotion};
     open(1);
     // Walking: pattern (frame div 12) mod 4, facing down; pattern 3 shows 1.
     for (int f : {0, 12, 24, 36, 48}) {
@@ -611,7 +584,7 @@ TEST_F(ShopPreview, MembersWhoCanUseTheItemWalkTheOthersStandGrey)
 
 TEST_F(ShopPreview, NoItemLetsEveryMemberWalk)
 {
-    shop.Goods = {};
+    scene.Goods = {};
     open(1);
     drawAt(12);
     EXPECT_EQ(body(0), WalkColour(2, 1));
@@ -639,7 +612,7 @@ TEST_F(ShopPreview, EquipmentShowsAComparisonMarkThatAnimates)
     partyInfo->AddItems(kClub, 1);
     ayla.Equipment[0] = kSword;
     bron.Equipment[0] = 0;
-    shop.Goods = {kSword, kClub, kShield};
+    scene.Goods = {kSword, kClub, kShield};
     open(1);
     // Sword: worn by Ayla (3), better for Bron (0).
     drawAt(0);
@@ -682,11 +655,11 @@ TEST_F(ShopPreview, TheSellCountPreviewsTheItemBeingSold)
     partyInfo->AddItems(kSword, 1);
     QelItem->ItemById(kSword)->SetUsableByHero(1, true);
     QelItem->ItemById(kSword)->SetUsableByHero(2, false);
-    shop.Goods = {kPotion};
+    scene.Goods = {kPotion};
     open(2);
     tap(VK_RIGHT);
     tap(VK_RETURN);
-    ASSERT_EQ(shop.State, TQelShopScene::ssSellCount);
+    ASSERT_EQ(scene.State, TQelShopScene::ssSellCount);
     drawAt(0);
     EXPECT_TRUE(IsGrey(body(1))) << "the sword, not the buy list's potion";
     tap(VK_RETURN);
@@ -701,7 +674,7 @@ protected:
     ShopCommand()
     {
         ShopScenePointer = ShopScene;
-        ShopScene = &shop;
+        ShopScene = &scene;
         window = std::make_unique<TQelMessageWindow>();
         MessageWindowInstance = window.get();
         QelgScripter = &main;
@@ -734,7 +707,7 @@ TEST_F(ShopCommand, OpenShopSetsTheShopUpAndItsCasesFollowTheResult)
         script.Add(20721, 0, "", {});
         script.Add(10220, 1, "", {0, 1, 0, 0, 0, 2});
         script.Add(0, 0, "", {});
-        shop.Goods = {kEther};
+        scene.Goods = {kEther};
         main.Start(0, script);
         window->Open();
         main.Update();
@@ -744,9 +717,9 @@ TEST_F(ShopCommand, OpenShopSetsTheShopUpAndItsCasesFollowTheResult)
         main.Update();
         ASSERT_EQ(QelgSystem->SceneId, 3);
         EXPECT_TRUE(QelgSystem->MessageFromEvent);
-        EXPECT_EQ(shop.ShopKind, 1);
-        EXPECT_EQ(shop.MessageStyle, 2);
-        EXPECT_EQ(shop.Goods, (std::vector<int32_t>{kPotion, kSword}));
+        EXPECT_EQ(scene.ShopKind, 1);
+        EXPECT_EQ(scene.MessageStyle, 2);
+        EXPECT_EQ(scene.Goods, (std::vector<int32_t>{kPotion, kSword}));
         // The shop in the main loop.
         open(1);
         EXPECT_EQ(main.TopFrame().Branch(0), 1);
@@ -765,14 +738,14 @@ TEST_F(ShopCommand, OpenShopSetsTheShopUpAndItsCasesFollowTheResult)
 
 TEST_F(ShopCommand, AShopLineWithFourParametersHasNoGoodsAndNameEntrySetsItsScene)
 {
-    shop.Goods = {kEther};
+    scene.Goods = {kEther};
     TQelEventScriptList script;
     script.Add(10720, 0, "", {0, 0, 0, 0});
     main.Start(0, script);
     main.Update();
     EXPECT_EQ(QelgSystem->SceneId, 3);
-    EXPECT_TRUE(shop.Goods.empty());
-    EXPECT_EQ(shop.ShopKind, 0);
+    EXPECT_TRUE(scene.Goods.empty());
+    EXPECT_EQ(scene.ShopKind, 0);
 }
 
 }  // namespace
