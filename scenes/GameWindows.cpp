@@ -73,6 +73,15 @@ std::string Printf(const char* format, int value)
 
 bool IsLeadByte(char c) { return platform::isCp932LeadByte(static_cast<unsigned char>(c)); }
 
+// The place of the item and skill lists in battle: under the battle field's
+// middle in layout 2, else at the bottom; lower and smaller with small windows.
+void PlaceBattleList(TQelWindow& list)
+{
+    const int y = QelBattle && QelBattle->BattleLayout == 2 ? 64 : 160;
+    if (SmallBattleLayout()) list.Setup(0, y + 12, 320, 68, false);
+    else list.Setup(0, y, 320, 80, false);
+}
+
 }  // namespace
 
 TQelWindow::TQelWindow() = default;
@@ -238,7 +247,6 @@ void TQelWindow::ScrollUp()
 
 void TQelWindow::ComposeContents()
 {
-    if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
     CopyPixels(ComposedSheet, SkinSheet);
     const int v = VisibleRows;
     const int h = RowHeight;
@@ -469,9 +477,7 @@ void TQelItemWindow::Setup(int actor)
     if (CurrentScene() == SceneMenu) {
         Setup(0, 32, 320, 208, false);
     } else {
-        const int y = QelBattle && QelBattle->BattleLayout == 2 ? 64 : 160;
-        if (SmallBattleLayout()) Setup(0, y + 12, 320, 68, false);
-        else Setup(0, y, 320, 80, false);
+        PlaceBattleList(*this);
     }
     ItemCount = EntryCount();
     ItemCountSnapshot = ItemCount;
@@ -572,9 +578,7 @@ void TQelSkillWindow::Setup(int actor, int battleCommandId)
         Setup(0, 64, 320, 176, false);
         ItemCount = hero ? hero->SkillCount() : 0;
     } else {
-        const int y = QelBattle && QelBattle->BattleLayout == 2 ? 64 : 160;
-        if (small) Setup(0, y + 12, 320, 68, false);
-        else Setup(0, y, 320, 80, false);
+        PlaceBattleList(*this);
         ItemCount = hero ? hero->SkillCount() : 0;
         const TQelBattleCMDItem* command = QelBattle ? QelBattle->BattleCommands.CommandById(battleCommandId) : nullptr;
         if (command && command->CommandKind == TQelBattleCMDItem::ckSkillSubset && hero) {
@@ -769,6 +773,11 @@ void TQelMessageWindow::Open()
             SkinSheet.FillRect(SkinSheet.GetBoundsRect(), 0);
         }
     }
+    StartPage(1);
+}
+
+void TQelMessageWindow::StartPage(int speed)
+{
     Lines.clear();
     Columns = 1;
     ItemCount = 0;
@@ -776,7 +785,7 @@ void TQelMessageWindow::Open()
     ItemWidth = Width - 28;
     CurrentLine = LinePos = PenX = 0;
     TextColor = 0;
-    Speed = 1;
+    Speed = speed;
     Wait = 0;
     KeyWait = AutoClose = false;
     CancelChoice = 0;
@@ -789,20 +798,7 @@ void TQelMessageWindow::OpenForBattle()
 {
     Position = 0;
     Setup(0, 0, 320, 32, false);
-    Lines.clear();
-    Columns = 1;
-    ItemCount = 0;
-    OriginX = 14;
-    ItemWidth = Width - 28;
-    CurrentLine = LinePos = PenX = 0;
-    TextColor = 0;
-    Speed = 0;  // types like speed 1
-    Wait = 0;
-    KeyWait = AutoClose = false;
-    CancelChoice = 0;
-    ChoiceResult.Clear();
-    NumberValue = NumberDigits = NumberVariable = 0;
-    InnMode = false;
+    StartPage(0);  // speed 0 types like speed 1
 }
 
 void TQelMessageWindow::AddLine(const std::string& text)

@@ -240,12 +240,17 @@ public:
     static std::string ExpandNames(const std::string& text);
 
 private:
+    // An empty page: one column, no choices, the text from the margin.
+    void StartPage(int speed);
     bool FaceShown() const;
     bool FaceOnLeft() const;
     bool AllLinesShown() const { return CurrentLine >= LineCount(); }
-    // One frame of typing; false when it stopped for this frame.
+    // One frame of typing: pieces and codes up to the first that makes it wait.
     void TypeLines();
+    // With the page shown: the number input, a choice, or the key that
+    // closes the window.
     void TakeAnswer();
+    // Digit `index` (0 the leftmost) of NumberValue shown with NumberDigits digits.
     int Digit(int index) const;
     void SetDigit(int index, int digit);
 };

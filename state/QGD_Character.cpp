@@ -627,52 +627,47 @@ void TQelgCharacter::RunRoute(const TQelMoveRoute& route, int32_t& index, bool i
 
 // ------------------------------------------------------------------ screen
 
-int TQelgCharacter::ScreenX() const
+namespace {
+
+// One screen coordinate of a character: its tile at 16 pixels plus `base`,
+// less the scroll, drawn between tiles while it moves (a step from the far
+// side rounds up, from the near side down; a jump from its start tile), and
+// brought into [low, span + high) by whole spans on a looping axis.
+int ScreenCoordinate(int tile, int jumpStart, int scroll, int remaining, bool jumping, bool fromFarSide,
+                     bool fromNearSide, int base, bool loops, int span, int low, int high)
 {
-    const int scroll = QelgMap ? QelgMap->ScrollX : 0;
-    const int r = MoveRemaining;
     int v;
-    if (r > 0 && Jumping) {
-        v = static_cast<int>(((256 - r) * int64_t(X) + int64_t(r) * JumpStartX) / 16) - scroll / 16 + 8;
+    if (remaining > 0 && jumping) {
+        v = static_cast<int>(((256 - remaining) * int64_t(tile) + int64_t(remaining) * jumpStart) / 16) - scroll / 16 +
+            base;
     } else {
-        v = 16 * X - scroll / 16 + 8;
-        if (r > 0) {
-            if (Direction == 1 || Direction == 4 || Direction == 5) v -= (r + 15) / 16;
-            if (Direction == 3 || Direction == 6 || Direction == 7) v += r / 16;
-        }
+        v = 16 * tile - scroll / 16 + base;
+        if (remaining > 0 && fromFarSide) v -= (remaining + 15) / 16;
+        if (remaining > 0 && fromNearSide) v += remaining / 16;
     }
-    if (QelgMap && QelgMap->LoopsHorizontally()) {
-        const int span = 16 * QelgMap->Width();
-        if (span > 0) {
-            while (v < -8) v += span;
-            while (v >= span + 8) v -= span;
-        }
+    if (loops && span > 0) {
+        while (v < low) v += span;
+        while (v >= span + high) v -= span;
     }
     return v;
 }
 
+}  // namespace
+
+int TQelgCharacter::ScreenX() const
+{
+    const int d = Direction;
+    return ScreenCoordinate(X, JumpStartX, QelgMap ? QelgMap->ScrollX : 0, MoveRemaining, Jumping,
+                            d == 1 || d == 4 || d == 5, d == 3 || d == 6 || d == 7, 8,
+                            QelgMap && QelgMap->LoopsHorizontally(), QelgMap ? 16 * QelgMap->Width() : 0, -8, 8);
+}
+
 int TQelgCharacter::ScreenY() const
 {
-    const int scroll = QelgMap ? QelgMap->ScrollY : 0;
-    const int r = MoveRemaining;
-    int v;
-    if (r > 0 && Jumping) {
-        v = static_cast<int>(((256 - r) * int64_t(Y) + int64_t(r) * JumpStartY) / 16) - scroll / 16 + 16;
-    } else {
-        v = 16 * Y - scroll / 16 + 16;
-        if (r > 0) {
-            if (Direction == 2 || Direction == 5 || Direction == 6) v -= (r + 15) / 16;
-            if (Direction == 0 || Direction == 4 || Direction == 7) v += r / 16;
-        }
-    }
-    if (QelgMap && QelgMap->LoopsVertically()) {
-        const int span = 16 * QelgMap->Height();
-        if (span > 0) {
-            while (v < 0) v += span;
-            while (v >= span) v -= span;
-        }
-    }
-    return v;
+    const int d = Direction;
+    return ScreenCoordinate(Y, JumpStartY, QelgMap ? QelgMap->ScrollY : 0, MoveRemaining, Jumping,
+                            d == 2 || d == 5 || d == 6, d == 0 || d == 4 || d == 7, 16,
+                            QelgMap && QelgMap->LoopsVertically(), QelgMap ? 16 * QelgMap->Height() : 0, 0, 0);
 }
 
 int TQelgCharacter::JumpHeight() const

@@ -324,48 +324,45 @@ void TQelgMap::SetScrollY(int64_t v)
     ScrollY = static_cast<int32_t>(v);
 }
 
+// One axis scrolled by `delta` through its setter; when it moved, the
+// panorama, the map-fixed pictures and the weather follow by the whole n.
+template <class PanoramaScroll, class PictureScroll, class ScreenScroll>
+bool TQelgMap::ScrollAxis(bool vertical, int64_t delta, int n, PanoramaScroll panorama, PictureScroll pictures,
+                          ScreenScroll screen)
+{
+    int32_t& scroll = vertical ? ScrollY : ScrollX;
+    const int32_t old = scroll;
+    if (vertical)
+        SetScrollY(int64_t(ScrollY) + delta);
+    else
+        SetScrollX(int64_t(ScrollX) + delta);
+    if (scroll == old) return false;
+    if (QelgPanorama) (QelgPanorama->*panorama)(n);
+    if (QelgPicture) (QelgPicture->*pictures)(n);
+    if (QelgScreen) (QelgScreen->*screen)(n);
+    return true;
+}
+
 bool TQelgMap::ScrollDown(int n)
 {
-    const int32_t old = ScrollY;
-    SetScrollY(int64_t(ScrollY) + n);
-    if (ScrollY == old) return false;
-    if (QelgPanorama) QelgPanorama->ScrollDown(n);
-    if (QelgPicture) QelgPicture->ScrollDown(n);
-    if (QelgScreen) QelgScreen->ScrollDown(n);
-    return true;
+    return ScrollAxis(true, n, n, &TQelgPanorama::ScrollDown, &TQelgPicture::ScrollDown, &TQelgScreen::ScrollDown);
 }
 
 bool TQelgMap::ScrollUp(int n)
 {
-    const int32_t old = ScrollY;
-    SetScrollY(int64_t(ScrollY) - n);
-    if (ScrollY == old) return false;
-    if (QelgPanorama) QelgPanorama->ScrollUp(n);
-    if (QelgPicture) QelgPicture->ScrollUp(n);
-    if (QelgScreen) QelgScreen->ScrollUp(n);
-    return true;
+    return ScrollAxis(true, -int64_t(n), n, &TQelgPanorama::ScrollUp, &TQelgPicture::ScrollUp, &TQelgScreen::ScrollUp);
 }
 
 bool TQelgMap::ScrollRight(int n)
 {
-    const int32_t old = ScrollX;
-    SetScrollX(int64_t(ScrollX) + n);
-    if (ScrollX == old) return false;
-    if (QelgPanorama) QelgPanorama->ScrollRight(n);
-    if (QelgPicture) QelgPicture->ScrollRight(n);
-    if (QelgScreen) QelgScreen->ScrollRight(n);
-    return true;
+    return ScrollAxis(false, n, n, &TQelgPanorama::ScrollRight, &TQelgPicture::ScrollRight,
+                      &TQelgScreen::ScrollRight);
 }
 
 bool TQelgMap::ScrollLeft(int n)
 {
-    const int32_t old = ScrollX;
-    SetScrollX(int64_t(ScrollX) - n);
-    if (ScrollX == old) return false;
-    if (QelgPanorama) QelgPanorama->ScrollLeft(n);
-    if (QelgPicture) QelgPicture->ScrollLeft(n);
-    if (QelgScreen) QelgScreen->ScrollLeft(n);
-    return true;
+    return ScrollAxis(false, -int64_t(n), n, &TQelgPanorama::ScrollLeft, &TQelgPicture::ScrollLeft,
+                      &TQelgScreen::ScrollLeft);
 }
 
 int TQelgMap::GetEncounterSteps() const

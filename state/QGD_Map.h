@@ -168,6 +168,9 @@ public:
 
 private:
     int PartyMapId() const;
+    template <class PanoramaScroll, class PictureScroll, class ScreenScroll>
+    bool ScrollAxis(bool vertical, int64_t delta, int n, PanoramaScroll panorama, PictureScroll pictures,
+                    ScreenScroll screen);
 };
 
 // The live map and its panorama; owned by the save data.

@@ -113,9 +113,12 @@ TEST_F(SampleWorld, TheTownsWalkersMoveTheirWaysAndTheChildTagsTheParty)
     const int sentryX = sentry.X, cartY = cart.Y;
     std::set<int> sentryRows, cartColumns;
     const auto distance = [&](TQelgEventItem& e) { return std::abs(e.X - 19) + std::abs(e.Y - 24); };
-    const int shyStart = distance(shy);
+    int shyDistance = distance(shy), away = 0, closer = 0;
     for (int f = 0; f < 1500 && !child.StartRequest; ++f) {
         Frame();
+        if (distance(shy) > shyDistance) ++away;
+        if (distance(shy) < shyDistance) ++closer;
+        shyDistance = distance(shy);
         EXPECT_EQ(sentry.X, sentryX);
         EXPECT_EQ(cart.Y, cartY);
         sentryRows.insert(sentry.Y);
@@ -125,7 +128,8 @@ TEST_F(SampleWorld, TheTownsWalkersMoveTheirWaysAndTheChildTagsTheParty)
     EXPECT_GT(cartColumns.size(), 2u);
     EXPECT_TRUE(child.StartRequest) << "the child ran into the party";
     EXPECT_LE(distance(child), 1);
-    EXPECT_GE(distance(shy), shyStart);
+    EXPECT_GE(away, 4);
+    EXPECT_GT(away, 2 * closer) << "the shy farmer mostly steps away from the party";
 }
 
 TEST_F(SampleWorld, TheShopkeeperIsReachedAcrossTheCounter)

@@ -508,6 +508,76 @@ TEST_F(WorldCommands, AMapAnimationOnTheOwnEventNeedsTheEventAndWaitsTwiceItsFra
     FreeScreenRecord();
 }
 
+TEST_F(WorldCommands, VehiclesPlacesAndThePanFollowTheirParameters)
+{
+    Enter(3, 3);
+    QelgSystem->SetVariable(1, 1);
+    QelgSystem->SetVariable(2, 7);
+    QelgSystem->SetVariable(3, 8);
+    Run(Script().Line(10850, {0, 0, 1, 4, 5, 4}).Line(10850, {1, 1, 1, 2, 3}).Line(10850, {3, 0, 1, 9, 9}).End());
+    EXPECT_EQ(boat->X, 4);
+    EXPECT_EQ(boat->Y, 5);
+    EXPECT_EQ(boat->Direction, 3);
+    EXPECT_EQ(ship->MapId, 1);
+    EXPECT_EQ(ship->X, 7);
+    EXPECT_EQ(ship->Y, 8);
+    EXPECT_NE(airship->X, 9) << "vehicle 3 is no vehicle";
+    party->VehicleKind = 1;
+    Run(Script().Line(10850, {0, 0, 1, 6, 6}).End());
+    EXPECT_EQ(party->X, 6) << "the boat the party rides: the party moves";
+    party->VehicleKind = 0;
+
+    Run(Script().Line(10820, {11, 12, 13}).End());
+    party->SetPosition(1, 9, 9);
+    recorder->Calls.clear();
+    Run(Script().Line(10830, {11, 12, 13, 3}).End());
+    EXPECT_EQ(recorder->Calls, (std::vector<std::string>{"QueueTeleport 1 6 6 3", "PerformTeleport"}));
+
+    Run(Script().Line(11060, {0}).End());
+    EXPECT_FALSE(party->CameraFollows);
+    Run(Script().Line(11060, {1}).End());
+    EXPECT_TRUE(party->CameraFollows);
+    main.Start(0, Script().Line(11060, {3, 0, 0, 4, 1}).End().list);
+    main.Update();
+    EXPECT_EQ(main.WaitCount, 0) << "a pan already at its target does not wait";
+    main.Start(0, Script().Line(11060, {2, 2, 3, 4, 1}).End().list);
+    main.Update();
+    EXPECT_GT(main.WaitCount, 0);
+    EXPECT_EQ(main.WaitCount + 1, party->PanFramesLeft());
+}
+
+TEST_F(WorldCommands, NamesLooksMapSettingsAndDestinations)
+{
+    Enter(3, 3);
+    Run(Script()
+            .Line(10610, {1}, 0, "Zed")
+            .Line(10620, {1}, 0, "Knight")
+            .Line(10630, {1, 2, 1}, 0, "Hero2")
+            .Line(10650, {1, 3}, 0, "Junk")
+            .End());
+    EXPECT_EQ(Hero(1).GetName(), "Zed");
+    EXPECT_EQ(Hero(1).GetTitle(), "Knight");
+    EXPECT_EQ(Hero(1).GetCharSetName(), "Hero2");
+    EXPECT_EQ(Hero(1).GetCharSetIndex(), 2);
+    EXPECT_EQ(ship->GetGraphicName(), "Junk");
+    EXPECT_EQ(ship->GetGraphicIndex(), 3);
+
+    Run(Script().Line(11740, {40}).Line(11750, {0, 0, 2}).Line(11710, {1}).End());
+    EXPECT_EQ(map->GetEncounterSteps(), 40);
+    EXPECT_EQ(map->LowerTileAt(0, 0), worldtest::kWater);
+
+    Run(Script().Line(11810, {0, 1, 4, 5, 1, 9}).Line(11810, {0, 2, 1, 1, 0, 0}).Line(11810, {1, 2}).End());
+    ASSERT_NE(teleport->FindById(1), nullptr);
+    EXPECT_EQ(teleport->FindById(1)->X, 4);
+    EXPECT_TRUE(teleport->FindById(1)->SwitchOn);
+    EXPECT_EQ(teleport->FindById(1)->SwitchId, 9);
+    EXPECT_EQ(teleport->FindById(2), nullptr);
+    Run(Script().Line(11830, {1, 2, 3, 1, 6}).End());
+    EXPECT_EQ(teleport->GetEscapePoint().MapId, 1);
+    EXPECT_EQ(teleport->GetEscapePoint().Y, 3);
+    EXPECT_EQ(teleport->GetEscapePoint().SwitchId, 6);
+}
+
 // ------------------------------------------------------------ the inn
 
 TEST_F(WorldCommands, AnInnOfPrice0RestsAtOnceAndRunsTheStayCase)

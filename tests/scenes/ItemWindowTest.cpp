@@ -17,48 +17,10 @@
 
 namespace {
 
+using messagetest::DigitGlyphs;
 using messagetest::IsInk;
+using messagetest::readText;
 using scenetest::RigRgb565;
-
-// Digits are 3 pixels wide and as tall as their value + 1; other characters
-// are 5 x 10 blocks; a blank has no ink. So the text of a sheet can be read
-// back.
-class DigitGlyphs : public TQelGlyphSource {
-public:
-    const platform::GlyphCell& Glyph(std::string_view piece, int) override
-    {
-        cell.fill(0);
-        if (piece == " ") return cell;
-        const bool digit = piece.size() == 1 && piece[0] >= '0' && piece[0] <= '9';
-        const int width = digit ? 3 : 5, height = digit ? piece[0] - '0' + 1 : 10;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) cell[size_t(y * platform::GlyphCellSize + x)] = 1;
-        return cell;
-    }
-    platform::GlyphCell cell{};
-};
-
-// n characters of text drawn at pen (x, y): a digit, '#' for any other ink,
-// ' ' for none.
-std::string readText(const TNimbraSheet& sheet, int x, int y, int n)
-{
-    std::string text;
-    for (int k = 0; k < n; ++k) {
-        const int cx = x + 6 * k;
-        int width = 0;
-        while (width < 6 && IsInk(sheet.GetScanLine(y + 2)[cx + width])) ++width;
-        if (width == 0) {
-            text += ' ';
-        } else if (width == 3) {
-            int height = 0;
-            while (height < 12 && IsInk(sheet.GetScanLine(y + 2 + height)[cx])) ++height;
-            text += char('0' + height - 1);
-        } else {
-            text += '#';
-        }
-    }
-    return text;
-}
 
 int colorAt(const TNimbraSheet& sheet, int x, int y)
 {
@@ -231,19 +193,37 @@ TEST_F(ListWindows, EmptyShrunkenAndUnshownListsAreSafe)
     tiny.Draw();
 
     // Never shown: nothing happens at all.
-    TQelItemWindow unshown;
+    CountingItemWindow unshown;
     unshown.ItemCount = 8;
     unshown.Refresh();
     unshown.ScrollDown();
     unshown.ScrollUp();
     unshown.SetCursor(3);
+    unshown.SetTopRow(2);
+    rig.input->Repeated = IB_DOWN;
+    unshown.MoveCursor();
+    rig.input->Repeated = 0;
     unshown.RedrawItem(3, true);
     unshown.ComposeContents();
     unshown.Update();
     unshown.Draw();
     unshown.UpdateHelp();
     EXPECT_EQ(unshown.TopRow, 0);
+    EXPECT_EQ(unshown.Cursor, 0);
     EXPECT_EQ(unshown.ScrollOffset, 0);
+    EXPECT_TRUE(unshown.drawn.empty());
+
+    // Closed after showing: the same.
+    partyInfo->AddItems(4, 2);
+    CountingItemWindow closed;
+    closed.Setup(0);
+    closed.Close();
+    closed.drawn.clear();
+    closed.Refresh();
+    closed.ScrollDown();
+    closed.SetCursor(0);
+    EXPECT_TRUE(closed.drawn.empty());
+    EXPECT_EQ(closed.TopRow, 0);
     EXPECT_FALSE(unshown.IsVisible());
     EXPECT_EQ(unshown.ContentsSheet.Width, 0);
 }
@@ -317,6 +297,8 @@ TEST_F(SkillWindows, TheMenuSkillListShowsCostsGreyingTheStatusLineAndHelp)
         EXPECT_EQ(colorAt(status, 88, 8), 1);
         EXPECT_EQ(colorAt(status, 186, 8), 1);
         EXPECT_EQ(colorAt(status, 258, 8), 1);
+        w.SelectSkill(2);
+        EXPECT_EQ(w.Cursor, 1);
         w.SelectSkill(3);
         EXPECT_EQ(w.Cursor, 2);
         EXPECT_EQ(w.SelectedSkill(), 3);

@@ -41,6 +41,46 @@ public:
 // Text ink of the rig: colour c is index 10 + c.
 inline bool IsInk(uint8_t index) { return index >= 10 && index < 30; }
 
+// Digits are 3 pixels wide and as tall as their value + 1; other characters
+// are 5 x 10 blocks; a blank has no ink. So the text of a sheet can be read
+// back.
+class DigitGlyphs : public TQelGlyphSource {
+public:
+    const platform::GlyphCell& Glyph(std::string_view piece, int) override
+    {
+        cell.fill(0);
+        if (piece == " ") return cell;
+        const bool digit = piece.size() == 1 && piece[0] >= '0' && piece[0] <= '9';
+        const int width = digit ? 3 : 5, height = digit ? piece[0] - '0' + 1 : 10;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) cell[size_t(y * platform::GlyphCellSize + x)] = 1;
+        return cell;
+    }
+    platform::GlyphCell cell{};
+};
+
+// n characters of text drawn at pen (x, y): a digit, '#' for any other ink,
+// ' ' for none.
+inline std::string readText(const TNimbraSheet& sheet, int x, int y, int n)
+{
+    std::string text;
+    for (int k = 0; k < n; ++k) {
+        const int cx = x + 6 * k;
+        int width = 0;
+        while (width < 6 && IsInk(sheet.GetScanLine(y + 2)[cx + width])) ++width;
+        if (width == 0) {
+            text += ' ';
+        } else if (width == 3) {
+            int height = 0;
+            while (height < 12 && IsInk(sheet.GetScanLine(y + 2 + height)[cx])) ++height;
+            text += char('0' + height - 1);
+        } else {
+            text += '#';
+        }
+    }
+    return text;
+}
+
 class WindowWorld : public ::testing::Test {
 protected:
     WindowWorld()

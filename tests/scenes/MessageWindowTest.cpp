@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/scenes/MessageWindowRig.h"
+#include "tests/support/BoardImage.h"
 
 namespace {
 
@@ -67,6 +68,13 @@ protected:
     {
         const uint8_t index = w.ContentsSheet.GetScanLine(line * 16 + 12)[x];
         return IsInk(index) ? index - 10 : -1;
+    }
+    // The continue arrow of a window at the bottom.
+    bool arrowShown()
+    {
+        rig.screen().FillRect(Bounds(0, 0, 320, 240), uint32_t(0));
+        w.Draw();
+        return rig.screen().Pixel(160, 160 + 76) == RigRgb565(7);
     }
     bool cursorAt(int x, int y)
     {
@@ -264,6 +272,10 @@ TEST_F(MessageWindow, ShiftInTestPlayTypesTheWholePageInOneFrame)
     page(lines);
     frames(1);
     EXPECT_EQ(w.CurrentLine, 0) << "without Shift";
+    page({"\\>ab", "cdef", "g"});
+    frames(1);
+    EXPECT_EQ(w.CurrentLine, 1) << "instant typing from a code ends with its line";
+    EXPECT_EQ(w.PenX, 12);
 }
 
 TEST_F(MessageWindow, TextBeyondTheWindowAdvancesButStopsDrawing)
@@ -292,27 +304,31 @@ TEST_F(MessageWindow, TextBeyondTheWindowAdvancesButStopsDrawing)
 
 TEST_F(MessageWindow, AKeyWaitHoldsTypingAndShowsTheContinueArrow)
 {
-    page({"a\\!bc"});
-    frames(2);
+    // Twelve frames of typing, then the code: the arrow's blinking starts
+    // from the code, and again from the page's end.
+    page({std::string(24, 'a') + "\\!bc"});
+    frames(13);
     EXPECT_TRUE(w.KeyWait);
-    frames(5);
-    EXPECT_EQ(w.PenX, 6);
     auto arrow = [&] {
-        rig.screen().FillRect(Bounds(0, 0, 320, 240), 0);
+        rig.screen().FillRect(Bounds(0, 0, 320, 240), uint32_t(0));
         w.Draw();
         return rig.screen().Pixel(160, 160 + 76) == RigRgb565(7);
     };
+    frames(7);
+    EXPECT_EQ(w.PenX, 144);
     EXPECT_TRUE(arrow());
-    frames(15);  // 20 frames since the code
+    frames(13);  // 20 frames since the code
     EXPECT_FALSE(arrow()) << "blinks off";
-    frames(20);
-    EXPECT_TRUE(arrow());
     press(IB_CANCEL);
     EXPECT_FALSE(w.KeyWait);
     EXPECT_EQ(w.CurrentLine, 1) << "typing goes on in the frame of the press";
     EXPECT_EQ(w.CloseStep, 0) << "that press does not close";
     frames(2);
     EXPECT_TRUE(arrow()) << "the page is shown";
+    frames(18);
+    EXPECT_FALSE(arrow());
+    frames(20);
+    EXPECT_TRUE(arrow());
     press(IB_DECISION);
     EXPECT_EQ(w.CloseStep, 1);
     frames(7);
@@ -359,6 +375,7 @@ TEST_F(MessageWindow, ChoicesLieUnderTheTextAndAnswerThroughTheHandle)
         typeAll();
         frames(1);
         ASSERT_TRUE(w.Active) << c.name;
+        EXPECT_FALSE(arrowShown()) << c.name << ": no arrow while choosing";
         EXPECT_TRUE(cursorAt(c.left, 24)) << c.name;
         EXPECT_FALSE(cursorAt(c.left - 1, 24)) << c.name;
         EXPECT_TRUE(cursorAt(c.right - 1, 39)) << c.name;
@@ -442,6 +459,7 @@ TEST_F(MessageWindow, TheInnQuestionBuzzesOnStayWithTooLittleGold)
 
 TEST_F(MessageWindow, NumberInputDigitsUnderTheTextWithAtMostNineDigits)
 {
+    QelgSystem->SystemGraphic.SetGlyphSource(std::make_unique<messagetest::DigitGlyphs>());
     QelgSystem->SetVariableCount(10);
     struct Case {
         const char* name;
@@ -450,6 +468,7 @@ TEST_F(MessageWindow, NumberInputDigitsUnderTheTextWithAtMostNineDigits)
         int originX;
     } cases[] = {
         {"three digits", 3, 3, false, 20},
+        {"one digit", 1, 1, false, 20},
         {"with a face on the left", 3, 3, true, 92},
         {"twelve asked, nine given", 12, 9, false, 20},
     };
@@ -460,31 +479,45 @@ TEST_F(MessageWindow, NumberInputDigitsUnderTheTextWithAtMostNineDigits)
         w.NumberDigits = c.digits;
         w.NumberVariable = 5;
         typeAll();
+        EXPECT_FALSE(arrowShown()) << c.name << ": no arrow before the number input starts";
         frames(1);
         ASSERT_TRUE(w.Active) << c.name;
+        EXPECT_FALSE(arrowShown()) << c.name << ": no arrow while entering";
         EXPECT_EQ(w.NumberDigits, c.shown) << c.name;
         EXPECT_EQ(w.Columns, c.shown) << c.name;
         EXPECT_EQ(w.ItemCount, c.shown) << c.name;
         EXPECT_EQ(w.OriginX, c.originX) << c.name;
         EXPECT_EQ(w.OriginY, 24) << c.name;
         EXPECT_EQ(w.ColumnWidth, 12) << c.name;
-        EXPECT_EQ(w.GetItemRect(1), (TRect{c.originX + 8, 24, c.originX + 22, 40})) << c.name;
-        // down on the first digit: 9; to the last digit; up twice: 2.
-        EXPECT_EQ(soundsOf([&] { press(0, IB_DOWN); }), std::set<std::string>{"cursor"}) << c.name;
-        for (int i = 1; i < c.shown; ++i) press(0, IB_RIGHT);
+        const int lastLeft = c.originX + 12 * (c.shown - 1) - 4;
+        EXPECT_EQ(w.GetItemRect(c.shown - 1), (TRect{lastLeft, 24, lastLeft + 14, 40})) << c.name;
+        // Each frame drawn, as on the map. Down on the first digit: 9; to the
+        // last digit; up, up, down: 1.
+        std::vector<int> digits(size_t(c.shown), 0);
+        auto step = [&](uint32_t repeated) {
+            press(0, repeated);
+            w.Draw();
+            w.Draw();
+        };
+        EXPECT_EQ(soundsOf([&] { step(IB_DOWN); }), std::set<std::string>{"cursor"}) << c.name;
+        digits[0] = 9;
+        for (int i = 1; i < c.shown; ++i) step(IB_RIGHT);
         EXPECT_EQ(w.Cursor, c.shown - 1);
-        press(0, IB_UP);
-        press(0, IB_UP);
-        int expected = 9;
-        for (int i = 1; i < c.shown; ++i) expected *= 10;
-        expected += 2;
+        for (uint32_t key : {IB_UP, IB_UP, IB_DOWN}) step(key);
+        int& last = digits.back();
+        last = (last + 1 + 1 + 9) % 10;
+        int expected = 0;
+        std::string shown;
+        for (int d : digits) {
+            expected = expected * 10 + d;
+            shown += char('0' + d);
+        }
         EXPECT_EQ(w.NumberValue, expected) << c.name;
-        // The digits drawn: one glyph at each column, none after the last.
-        w.Draw();
-        for (int i = 0; i <= c.shown; ++i)
-            EXPECT_EQ(IsInk(w.ComposedSheet.GetScanLine(24 + 6)[c.originX + 12 * i + 2]), i < c.shown)
-                << c.name << " digit " << i;
-        press(0, IB_UP | IB_DOWN);
+        // The digits drawn, one to a column, and nothing after the last.
+        std::string drawn;
+        for (int i = 0; i <= c.shown; ++i) drawn += messagetest::readText(w.ComposedSheet, c.originX + 12 * i, 24, 1);
+        EXPECT_EQ(drawn, shown + " ") << c.name;
+        step(IB_UP | IB_DOWN);
         EXPECT_EQ(w.NumberValue, expected) << "down and up in one frame";
         EXPECT_EQ(soundsOf([&] { press(IB_DECISION); }), std::set<std::string>{"decision"}) << c.name;
         EXPECT_EQ(QelgSystem->GetVariable(5), expected) << c.name;
@@ -606,6 +639,19 @@ TEST_F(MessageWindow, FacesTextOffsetAndTransparency)
     EXPECT_EQ(rig.screen().Pixel(10, 160 + 14), RigRgb565(10)) << "the text alone shows";
 }
 
+TEST_F(MessageWindow, TypingWaitsForTheOpeningAnimation)
+{
+    w.Open();
+    w.AddLine("abc");
+    ASSERT_EQ(w.OpenStep, 1);
+    frames(6);
+    EXPECT_EQ(w.OpenStep, 7);
+    EXPECT_EQ(w.PenX, 0);
+    frames(1);
+    EXPECT_EQ(w.OpenStep, 8);
+    EXPECT_EQ(w.PenX, 12) << "typing starts in the frame the window is open";
+}
+
 TEST_F(MessageWindow, InBattleTheWindowClosesAtOnce)
 {
     QelgSystem->SceneId = 2;
@@ -632,6 +678,35 @@ TEST_F(MessageWindow, MessagePoolIsFirstInFirstOut)
     EXPECT_EQ(pool.TakeFirst(), "b");
     EXPECT_EQ(pool.TakeFirst(), "");
     EXPECT_EQ(pool.Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A look at a page as a player sees it: a face, text in two colours with a
+// gap, a choice list with its cursor and the gold box, over a green field.
+TEST_F(MessageWindow, PictureOfAMessage)
+{
+    QelgSystem->SystemGraphic.SetGlyphSource(std::make_unique<TQelFontGlyphSource>());
+    rig.screen().Brightness = 100;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) rig.screen().SetPixel(x, y, scenetest::Rgb565(60, 140, 80));
+    QelVocabulary->Currency = "G";
+    partyInfo->Gold = 120;
+    QelgSystem->MessageAvoidHero = false;
+    showFace(false);
+    page({"\\$\\C[1]\\N[1]\\C[0]:\\_Stay the night for", "50 G? \\S[3]$A$B$$"});
+    w.AddChoice("Stay");
+    w.AddChoice("Leave");
+    frames(120);
+    ASSERT_TRUE(w.Active);
+    w.Draw();
+    // The face, and the cursor on the first choice beside it.
+    EXPECT_EQ(rig.screen().Pixel(16 + 24, 160 + 16 + 24), RigRgb565(7));
+    EXPECT_TRUE(cursorAt(82, 40));
+    EXPECT_TRUE(w.GoldWindow.IsOpen());
+    EXPECT_TRUE(testsupport::writeBoardPng(rig.screen(), testsupport::testOutputFolder() + "scene_message.png"));
 }
 
 }  // namespace

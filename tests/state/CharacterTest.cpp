@@ -224,6 +224,17 @@ TEST_F(Characters, LoopingMapsWrapStepsEdgesAndTurns)
     w.MoveRemaining = 256;  // just left column 20, that is column 0
     EXPECT_EQ(w.ScreenX(), 8) << "16 x width + 8 is past the range";
     w.MoveRemaining = 0;
+    // Below -8 it comes round from the right; the bottom row at 240 from the top.
+    Place(0, 14);
+    map->ScrollX = 272;
+    EXPECT_EQ(w.ScreenX(), -9 + 320);
+    map->ScrollX = 256;
+    EXPECT_EQ(w.ScreenX(), -8);
+    map->ScrollY = 0;
+    EXPECT_EQ(w.ScreenY(), 0);
+    Place(0, 13);
+    EXPECT_EQ(w.ScreenY(), 224);
+    map->ScrollX = 0;
     FramesToArrive();
     EXPECT_EQ(TQelgCharacter::PassBitFor(19, 3, 0, 3), 2);
     EXPECT_EQ(TQelgCharacter::PassBitFor(0, 0, 0, 14), 3);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "interpreter/QGD_Scripter.h"
 #include "tests/state/WorldFixture.h"
 
 namespace {
@@ -337,6 +338,90 @@ TEST_F(CommonEvents, OnlyAnAutomaticEventWithAScriptAndItsSwitchIsReady)
     party->DatabaseSaveCounter = QelSystem->SaveCount;
     common->LoadFromBytes(bytes);
     EXPECT_EQ(common->Count(), 4);
+}
+
+
+
+// ----------------------------------------------- with the interpreter
+
+class Interpreted : public World {
+protected:
+    TQelgScripter main;
+    void SetUp() override
+    {
+        World::SetUp();
+        QelgScripter = &main;
+    }
+    void TearDown() override
+    {
+        QelgScripter = nullptr;
+        World::TearDown();
+    }
+    // var `id` += 1.
+    static void AddOne(TQelEventScriptList& s, int id) { s.Add(10220, 0, "", {0, id, id, 1, 0, 1, 0}); }
+};
+
+TEST_F(Interpreted, AParallelPageRunsItsScriptOncePerFrame)
+{
+    TQelEventPageItem& p = AddEvent(1, 3, 3);
+    p.Trigger = 4;
+    p.Script.Clear();
+    AddOne(p.Script, 1);
+    p.Script.Add(0, 0);
+    Enter(10, 10);
+    Frames(3);
+    EXPECT_EQ(QelgSystem->GetVariable(1), 3);
+    // Updated again in the same frame (as an occupant a mover looks at):
+    // the script does not run twice.
+    Event(1).Update();
+    EXPECT_EQ(QelgSystem->GetVariable(1), 3);
+}
+
+TEST_F(Interpreted, TouchesDoNotStartWhileTheMainInterpreterRuns)
+{
+    TQelEventPageItem& p = AddEvent(1, 5, 6);
+    p.Layer = 0;
+    p.Trigger = 2;
+    Enter(5, 5);
+    TQelEventScriptList busy;
+    busy.Add(11410, 0, "", {100, 0});  // a long wait
+    busy.Add(0, 0);
+    main.Start(0, busy);
+    party->Y = 6;
+    EXPECT_FALSE(Event(1).CheckTouchHero());
+    main.Reset();
+    EXPECT_TRUE(Event(1).CheckTouchHero());
+}
+
+TEST_F(Interpreted, AParallelCommonEventStopsWithItsSwitchAndResumesWhereItWas)
+{
+    TQelDatabaseRoot::ResetList(*QelCommonEvent, 1);
+    TQelCommonEventItem& c = *QelCommonEvent->FindById(1);
+    c.Trigger = 4;
+    c.SwitchCondition = true;
+    c.SwitchId = 3;
+    c.Script.Clear();
+    AddOne(c.Script, 1);
+    c.Script.Add(11410, 0, "", {1, 0});  // a tenth of a second
+    AddOne(c.Script, 2);
+    c.Script.Add(0, 0);
+    common->Reset();
+    Enter(5, 5);
+    common->UpdateParallel();
+    EXPECT_EQ(QelgSystem->GetVariable(1), 0) << "switch 3 is off";
+    QelgSystem->SetSwitch(3, true);
+    common->UpdateParallel();
+    EXPECT_EQ(QelgSystem->GetVariable(1), 1);
+    QelgSystem->SetSwitch(3, false);
+    for (int i = 0; i < 30; ++i) common->UpdateParallel();
+    EXPECT_EQ(QelgSystem->GetVariable(2), 0);
+    QelgSystem->SetSwitch(3, true);
+    for (int i = 0; i < 10 && QelgSystem->GetVariable(2) == 0; ++i) common->UpdateParallel();
+    EXPECT_EQ(QelgSystem->GetVariable(2), 1);
+    EXPECT_EQ(QelgSystem->GetVariable(1), 1) << "resumed after the wait, not started again";
+    // Finished, it starts again at a later frame.
+    for (int i = 0; i < 3; ++i) common->UpdateParallel();
+    EXPECT_EQ(QelgSystem->GetVariable(1), 2);
 }
 
 }  // namespace

@@ -152,6 +152,23 @@ TEST_F(PartyWalker, StepsCountRollAndStartAPendingBattleWhenIdle)
     Frames(20);
     EXPECT_EQ(field->battles, 1);
     EXPECT_FALSE(party->BattlePending);
+    // A pending battle that found no troop lets the party walk on in the
+    // same frame; one that switched to the battle scene stops it.
+    const int x = party->X;
+    party->BattlePending = true;
+    tree->FindById(1)->Encounters.Clear();
+    Hold(6);
+    Frame();
+    EXPECT_EQ(party->X, x + 1);
+    Hold(0);
+    Frames(20);
+    tree->FindById(1)->Encounters.SetCount(1);
+    field->switchesScene = true;
+    party->BattlePending = true;
+    Hold(6);
+    Frame();
+    EXPECT_EQ(field->battles, 2);
+    EXPECT_EQ(party->X, x + 1) << "no step after the battle began";
 }
 
 TEST_F(PartyWalker, TheDecisionKeyLooksAcrossCountersUpToFourTiles)
@@ -323,6 +340,16 @@ TEST_F(PartyWalker, ThePanEasesTheCameraAndStopsAtTheMapEdge)
     Frames(8);
     EXPECT_EQ(party->X, 31);
     EXPECT_EQ(map->ScrollX, before + 256);
+    // A jump scrolls by the tiles jumped and comes to rest on whole tiles.
+    for (int speed : {2, 3, 4}) {
+        SCOPED_TRACE(speed);
+        const int x = map->ScrollX, y = map->ScrollY;
+        party->Speed = speed;
+        ASSERT_TRUE(party->Jump(party->X + 2, party->Y - 1));
+        Frames(40);
+        EXPECT_EQ(map->ScrollX, x + 512);
+        EXPECT_EQ(map->ScrollY, y - 256);
+    }
 }
 
 TEST_F(PartyWalker, TheSavedPartyReloadsItsMapAndKeepsItsPan)

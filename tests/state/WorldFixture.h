@@ -63,7 +63,12 @@ enum : int {
 class RecordingField : public TQelFieldScene {
 public:
     int battles = 0;
-    void StartBattle() override { ++battles; }
+    bool switchesScene = false;  // as the real one does: scene 2
+    void StartBattle() override
+    {
+        ++battles;
+        if (switchesScene) QelgSystem->SceneId = 2;
+    }
     void QueueTeleport(int mapId, int x, int y, int direction) override
     {
         teleports.push_back({mapId, x, y, direction});

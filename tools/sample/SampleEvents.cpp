@@ -142,14 +142,15 @@ constexpr uint8_t kTriggerTouching = 2;
 constexpr int kSentryX = 34, kSentryY = 12;  // the open lane east of the square
 constexpr int kCartX = 10, kCartY = 17;      // the road's lower row
 constexpr int kChildX = 30, kChildY = 15;
-constexpr int kShyX = 5, kShyY = 12;
+constexpr int kShyX = 24, kShyY = 18;  // in sight of the start
 
 const std::string kHeroFaces(kFaceSetHeroes);
 const std::string kTownFaces(kFaceSetTown);
 
-// A townsperson who says a few lines with a face.
-void talker(TQelMap& map, const std::string& name, int x, int y, std::string_view sheet, int index, int faceIndex,
-            uint8_t moveType, std::initializer_list<std::string> lines)
+// A townsperson who says a few lines with a face (none for faceIndex -1);
+// its page, for the callers that change how it moves.
+TQelEventPageItem& talker(TQelMap& map, const std::string& name, int x, int y, std::string_view sheet, int index,
+                          int faceIndex, uint8_t moveType, std::initializer_list<std::string> lines)
 {
     TQelEventItem& e = addEvent(map, name, x, y);
     TQelEventPageItem& p = addPage(e, 1);
@@ -160,6 +161,7 @@ void talker(TQelMap& map, const std::string& name, int x, int y, std::string_vie
     if (faceIndex >= 0) w.face(sheet == kCharSetTown ? kTownFaces : kHeroFaces, faceIndex);
     w.message(lines);
     w.end();
+    return p;
 }
 
 // A touch event under the hero that moves the party to another map.
@@ -403,44 +405,21 @@ void addTownEvents(TQelMap& map)
     // 13. Townsfolk who walk the other ways a page can move: a sentry up and
     // down the east lane, a cart along the road, a child who runs after the
     // party and greets it on touching, a farmer who keeps away.
-    {
-        TQelEventItem& e = addEvent(map, "Sentry", kSentryX, kSentryY);
-        TQelEventPageItem& p = addPage(e, 1);
-        setLook(p, kCharSetTown, kTownGuard, 2, kMoveVertical, kTriggerKey, kLayerSame);
-        p.MoveFrequency = 5;
-        ScriptWriter w(p.Script);
-        w.message({"Up the lane and down again.", "Somebody has to keep watch."});
-        w.end();
-    }
-    {
-        TQelEventItem& e = addEvent(map, "Cart", kCartX, kCartY);
-        TQelEventPageItem& p = addPage(e, 1);
-        setLook(p, kCharSetTown, kTownFarmer, 1, kMoveHorizontal, kTriggerKey, kLayerSame);
-        p.MoveFrequency = 4;
-        p.MoveSpeed = 2;
-        ScriptWriter w(p.Script);
-        w.message({"Turnips for the market!"});
-        w.end();
-    }
-    {
-        TQelEventItem& e = addEvent(map, "Child", kChildX, kChildY);
-        TQelEventPageItem& p = addPage(e, 1);
-        setLook(p, kCharSetTown, kTownWoman, 2, kMoveTowardParty, kTriggerTouching, kLayerSame);
-        p.MoveFrequency = 6;
-        p.MoveSpeed = 4;
-        ScriptWriter w(p.Script);
-        w.message({"Tag! You're it!"});
-        w.end();
-    }
-    {
-        TQelEventItem& e = addEvent(map, "Shy farmer", kShyX, kShyY);
-        TQelEventPageItem& p = addPage(e, 1);
-        setLook(p, kCharSetTown, kTownFarmer, 2, kMoveAwayFromParty, kTriggerKey, kLayerSame);
-        p.MoveFrequency = 5;
-        ScriptWriter w(p.Script);
-        w.message({"Oh! You startled me."});
-        w.end();
-    }
+    talker(map, "Sentry", kSentryX, kSentryY, kCharSetTown, kTownGuard, -1, kMoveVertical,
+           {"Up the lane and down again.", "Somebody has to keep watch."})
+        .MoveFrequency = 5;
+    TQelEventPageItem& cart =
+        talker(map, "Cart", kCartX, kCartY, kCharSetTown, kTownFarmer, -1, kMoveHorizontal, {"Turnips for the market!"});
+    cart.Facing = 1;
+    cart.MoveFrequency = 4;
+    TQelEventPageItem& child =
+        talker(map, "Child", kChildX, kChildY, kCharSetTown, kTownWoman, -1, kMoveTowardParty, {"Tag! You're it!"});
+    child.Trigger = kTriggerTouching;
+    child.MoveFrequency = 6;
+    child.MoveSpeed = 4;
+    talker(map, "Shy farmer", kShyX, kShyY, kCharSetTown, kTownFarmer, -1, kMoveAwayFromParty,
+           {"Oh! You startled me."})
+        .MoveFrequency = 5;
 }
 
 void addHouseEvents(TQelMap& map)
