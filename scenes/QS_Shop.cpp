@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "database/QD_Database.h"
@@ -145,7 +147,9 @@ int32_t TQelShopItemNumberWindow::Total() const
 {
     if (ItemId <= 0) return 0;
     const TQelItemItem& item = Item(ItemId);
-    return Quantity * (Selling ? SellPrice(item) : BuyPrice(item));
+    // A sale of 99 dear pieces would pass 32 bits; the gold caps far below.
+    const int64_t total = int64_t(Quantity) * (Selling ? SellPrice(item) : BuyPrice(item));
+    return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 
 void TQelShopItemNumberWindow::Refresh()

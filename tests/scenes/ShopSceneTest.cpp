@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -235,6 +236,20 @@ TEST_F(Shop, TheQuantityMaximumIsTheLesserOfTheGoldAndTheRoomBelow99)
         EXPECT_EQ(partyInfo->Gold, c.gold - c.maximum * QelItem->ItemById(c.item)->Price);
         EXPECT_LE(partyInfo->ItemCount(c.item), 99);
     }
+}
+
+TEST_F(Shop, ASaleOfDearPiecesFillsTheGoldToItsCap)
+{
+    QelItem->ItemById(kStone)->Price = 2000000000;
+    partyInfo->AddItems(kStone, 99);
+    open(2);
+    tap(VK_RETURN);
+    ASSERT_EQ(scene.State, TQelShopScene::ssSellCount);
+    for (int i = 0; i < 10; ++i) tap(VK_UP);
+    EXPECT_EQ(scene.NumberWindow.Quantity, 99);
+    EXPECT_EQ(scene.NumberWindow.Total(), INT32_MAX);
+    tap(VK_RETURN);
+    EXPECT_EQ(partyInfo->Gold, TQelgPartyInfo::MaxGold);
 }
 
 TEST_F(Shop, TheQuantityNeverFallsBelowOneEvenWithAMaximumOfNone)
