@@ -20,10 +20,13 @@
 #include "platform/Resources.h"
 #include "scenes/GameWindows.h"
 #include "scenes/QS_Battle.h"
+#include "scenes/QS_Debug.h"
 #include "scenes/QS_Field.h"
 #include "scenes/QS_GameOver.h"
 #include "scenes/QS_Menu.h"
+#include "scenes/QS_Name.h"
 #include "scenes/QS_SaveFile.h"
+#include "scenes/QS_Shop.h"
 #include "interpreter/QGD_SaveData.h"
 #include "scenes/QS_Title.h"
 #include "state/QGD_System.h"
@@ -125,18 +128,17 @@ SceneEntry sceneEntry()
 }
 
 // The nine scenes by id: 0 field, 1 menu, 2 battle, 3 shop, 4 name entry,
-// 5 save/load, 6 title, 7 game over, 8 debug. An empty entry is a scene not
-// built yet: its id runs nothing.
+// 5 save/load, 6 title, 7 game over, 8 debug.
 const SceneEntry kSceneTable[SceneCount] = {
     sceneEntry<FieldScene>(),
     sceneEntry<MenuScene>(),
     sceneEntry<BattleScene>(),
-    {},
-    {},
+    sceneEntry<ShopScene>(),
+    sceneEntry<NameScene>(),
     sceneEntry<SaveFileScene>(),
     sceneEntry<TitleScene>(),
     sceneEntry<GameOverScene>(),
-    {},
+    sceneEntry<DebugScene>(),
 };
 
 constexpr int kSceneDebug = 8;

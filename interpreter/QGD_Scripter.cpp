@@ -1148,8 +1148,7 @@ void S::ChangeVehicleGraphic(TQelgScriptData&, const TQelEventScriptLine& l)
 // ============================================================ battle, shop, name entry: their scenes come later
 
 void S::StartBattle(TQelgScriptData& f, const TQelEventScriptLine& l) { NotAvailable(f, l); }
-void S::OpenShop(TQelgScriptData& f, const TQelEventScriptLine& l) { NotAvailable(f, l); }
-void S::EnterName(TQelgScriptData& f, const TQelEventScriptLine& l) { NotAvailable(f, l); }
+// OpenShop and EnterName: QGD_SceneCommands.cpp.
 
 // ============================================================ inn
 
