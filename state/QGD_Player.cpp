@@ -9,7 +9,9 @@
 #include "database/QD_Player.h"
 #include "database/QD_System.h"
 #include "platform/IntMath.h"
+#include "platform/Random.h"
 #include "scenes/GameWindows.h"
+#include "state/QGD_Monster.h"
 #include "state/QGD_PartyInfo.h"
 #include "state/QGD_Screen.h"
 #include "state/QGD_System.h"
@@ -934,11 +936,179 @@ bool TQelgPlayerItem::CanUseItem(int itemId)
     return QelgPartyInfo && QelgPartyInfo->CanUseItem(itemId);
 }
 
+// ------------------------------------------------------ automatic actions
+
+namespace {
+
+int TroopCount() { return QelgMonster ? QelgMonster->Count() : 0; }
+TQelgMonsterItem* TroopAt(int index) { return QelgMonster ? QelgMonster->ItemAt(index) : nullptr; }
+int PartyCount() { return QelgPartyInfo ? QelgPartyInfo->MemberCount() : 0; }
+
+// The first living troop member in troop order, or nullptr.
+const TQelgUnitItem* FirstLivingMonster()
+{
+    for (int i = 0; i < TroopCount(); ++i)
+        if (TroopAt(i)->IsAlive()) return TroopAt(i);
+    return nullptr;
+}
+
+// The index of the highest score over `count` members, the first among
+// equals, from a best of 0 at index 0.
+template <class F>
+int BestIndex(int count, F score)
+{
+    double best = 0;
+    int index = 0;
+    for (int i = 0; i < count; ++i) {
+        const double s = score(i);
+        if (s > best) best = s, index = i;
+    }
+    return index;
+}
+
+}  // namespace
+
+int TQelgPlayerItem::PartyIndex() const
+{
+    if (!QelgPartyInfo) return 0;
+    for (int i = 0; i < QelgPartyInfo->MemberCount(); ++i)
+        if (QelgPartyInfo->Members[size_t(i)] == Id) return i;
+    return 0;
+}
+
+double TQelgPlayerItem::ScoreSkillOn(int skillId, TQelgUnitItem& target)
+{
+    const TQelSkillItem& skill = Skill(skillId);
+    const int maxSp = GetMaxSp();
+    const double costShare = maxSp > 0 ? double(skill.SpCostFor(maxSp)) / maxSp : 0;
+    if (skill.Scope == TQelSkillItem::scOneEnemy || skill.Scope == TQelSkillItem::scAllEnemies) {
+        if (!target.IsAlive() || !skill.AffectsHp) return 0;
+        const int a = std::min(SkillAmount(skillId, target), target.Hp);
+        double r = double(a) / target.Hp;
+        if (r == 1) r = 1.5;
+        if (maxSp > 0) r = std::max(r - 0.25 * costShare, 0.0);
+        if (&target == FirstLivingMonster()) r = 1.5 * r + 0.5;
+        return r;
+    }
+    if (target.Hp == 0) return skill.ConditionFlag(1) ? skill.BaseEffect / 1000.0 + 1 : 0;
+    if (!skill.AffectsHp) return 0;
+    const int maxHp = target.GetMaxHp();
+    if (maxHp <= 0) return 0;
+    const int a = std::min(SkillAmount(skillId, target), maxHp - target.Hp);
+    double r = double(a) / maxHp;
+    if (maxSp > 0) r = std::max(r - 0.125 * costShare, 0.0);
+    return r;
+}
+
+double TQelgPlayerItem::ScoreSkill(int skillId)
+{
+    if (!CanUseSkill(skillId) || !Skill(skillId).IsNormalKind()) return 0;
+    double score = 0;
+    switch (Skill(skillId).Scope) {
+    case TQelSkillItem::scOneEnemy:
+        for (int i = 0; i < TroopCount(); ++i) score = std::max(score, ScoreSkillOn(skillId, *TroopAt(i)));
+        break;
+    case TQelSkillItem::scAllEnemies:
+        for (int i = 0; i < TroopCount(); ++i) score += ScoreSkillOn(skillId, *TroopAt(i));
+        break;
+    case TQelSkillItem::scSelf:
+        score = ScoreSkillOn(skillId, *this);
+        break;
+    case TQelSkillItem::scOneAlly:
+        for (int i = 0; i < PartyCount(); ++i)
+            score = std::max(score, ScoreSkillOn(skillId, *QelgPartyInfo->MemberAt(i)));
+        break;
+    case TQelSkillItem::scParty:
+        for (int i = 0; i < PartyCount(); ++i) score += ScoreSkillOn(skillId, *QelgPartyInfo->MemberAt(i));
+        break;
+    default:
+        break;
+    }
+    if (score > 0) score += Random(100) / 100.0;
+    return score;
+}
+
+double TQelgPlayerItem::ScoreAttackOn(TQelgUnitItem& monster)
+{
+    if (!monster.IsAlive()) return 0;
+    const int a = std::min(AttackDamage(monster), monster.Hp);
+    double r = double(a) / monster.Hp;
+    if (r == 1) r = 1.5;
+    if (&monster == FirstLivingMonster()) r = 1.5 * r + 0.5;
+    return r > 0 ? Random(100) / 100.0 + 1.5 * r : 0;
+}
+
+double TQelgPlayerItem::ScoreAttack()
+{
+    double best = 0;
+    for (int i = 0; i < TroopCount(); ++i) best = std::max(best, ScoreAttackOn(*TroopAt(i)));
+    return best;
+}
+
 void TQelgPlayerItem::ChooseAutoAction()
 {
-    // The scored choice of skills and targets comes with the battle; until
-    // then a hero that acts on its own does nothing.
-    Action->Reset();
+    TQelgUnitActItem& a = *Action;
+    a.Reset();
+    if (!CanAct()) return;
+    if (HasRandomEnemyAttack()) {
+        a.Kind = TQelgUnitActItem::akBasic;
+        a.BasicKind = 0;
+        a.TargetKind = TQelgUnitActItem::tkOneMonster;
+        a.TargetIndex = Random(TroopCount());
+        return;
+    }
+    if (HasRandomAllyAttack()) {
+        a.Kind = TQelgUnitActItem::akBasic;
+        a.BasicKind = 0;
+        a.TargetKind = TQelgUnitActItem::tkOneHero;
+        a.TargetIndex = Random(PartyCount());
+        return;
+    }
+
+    std::vector<double> scores;
+    scores.reserve(Skills.size());
+    double best = 0;
+    for (int32_t id : Skills) {
+        scores.push_back(ScoreSkill(id));
+        best = std::max(best, scores.back());
+    }
+    if (ScoreAttack() < best) {
+        size_t k = 0;
+        while (scores[k] != best) ++k;
+        const int skillId = Skills[k];
+        a.Kind = TQelgUnitActItem::akSkill;
+        a.SkillId = skillId;
+        switch (Skill(skillId).Scope) {
+        case TQelSkillItem::scOneEnemy:
+            a.TargetKind = TQelgUnitActItem::tkOneMonster;
+            a.TargetIndex = BestIndex(TroopCount(), [&](int i) { return ScoreSkillOn(skillId, *TroopAt(i)); });
+            break;
+        case TQelSkillItem::scAllEnemies:
+            a.TargetKind = TQelgUnitActItem::tkAllMonsters;
+            break;
+        case TQelSkillItem::scSelf:
+            a.TargetKind = TQelgUnitActItem::tkOneHero;
+            a.TargetIndex = PartyIndex();
+            break;
+        case TQelSkillItem::scOneAlly:
+            a.TargetKind = TQelgUnitActItem::tkOneHero;
+            a.TargetIndex =
+                BestIndex(PartyCount(), [&](int i) { return ScoreSkillOn(skillId, *QelgPartyInfo->MemberAt(i)); });
+            break;
+        default:
+            a.TargetKind = TQelgUnitActItem::tkAllHeroes;
+            break;
+        }
+        return;
+    }
+    a.Kind = TQelgUnitActItem::akBasic;
+    a.BasicKind = 0;
+    if (AttacksAll()) {
+        a.TargetKind = TQelgUnitActItem::tkAllMonsters;
+    } else {
+        a.TargetKind = TQelgUnitActItem::tkOneMonster;
+        a.TargetIndex = BestIndex(TroopCount(), [&](int i) { return ScoreAttackOn(*TroopAt(i)); });
+    }
 }
 
 // ============================================================== lookups

@@ -183,7 +183,19 @@ public:
     bool IsHero() override { return true; }
     bool IsMonster() override { return false; }
     bool HasStrongDefense() override { return StrongDefense; }
+    // The automatic choice of a hero's action: a normal attack or a learned
+    // skill with its target, by a score that estimates the share of a
+    // monster's HP an action removes (more for the first living monster and
+    // for a kill) or the share of an ally's HP it restores, less a share for
+    // the SP it costs, plus a small random term. Forced attacks of
+    // conditions pick a random target. A troop must exist.
     void ChooseAutoAction() override;
+    double ScoreSkill(int skillId);
+    double ScoreSkillOn(int skillId, TQelgUnitItem& target);
+    double ScoreAttack();
+    double ScoreAttackOn(TQelgUnitItem& monster);
+    // The hero's slot in the party (0 when it is not a member).
+    int PartyIndex() const;
     bool ArmorImposesCondition(int conditionId) override;
     void AfterRecoverAll() override { ApplyEquipmentConditions(); }
 
