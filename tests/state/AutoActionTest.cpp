@@ -138,6 +138,7 @@ TEST_F(AutoAction, EnemySkillScoresTheShareOfHpTakenWithBonusesForAKillAndTheFir
         {1, 40, 40, 40, 0, false, 0.5},       // ... then the first-living bonus
         {0, 0, 0, 40, 1, false, 0.0},
         {30, 0, 0, 30, 2, false, 1.5},        // r compares the HP now, not the maximum
+        {99, 0, 0, 100, 1, false, 0.99},      // nearly a kill is no kill
     };
     for (const Case& c : cases) {
         SetSkill(1, TQelSkillItem::scOneEnemy, c.amount, c.cost);
@@ -148,6 +149,22 @@ TEST_F(AutoAction, EnemySkillScoresTheShareOfHpTakenWithBonusesForAKillAndTheFir
         EXPECT_DOUBLE_EQ(Hero(1).ScoreSkillOn(1, Monster(c.target)), c.expected)
             << c.amount << " cost " << c.cost << "/" << c.maxSp << " on " << c.target;
     }
+}
+
+TEST_F(AutoAction, TheCostShareTakesTheFullCostEvenWhenArmourHalvesIt)
+{
+    TQelDatabaseRoot::ResetList(*QelItem, 1);
+    TQelItemItem& armour = *QelItem->ItemById(1);
+    armour.ItemType = TQelItemItem::itArmor;
+    armour.HalfSpCost = true;
+    Hero(1).SetEquipmentRaw(2, 1);
+    ASSERT_TRUE(Hero(1).HalvesSpCost());
+    GiveSp(Hero(1), 20);
+    SetSkill(1, TQelSkillItem::scOneEnemy, 10, 10);
+    EXPECT_DOUBLE_EQ(Hero(1).ScoreSkillOn(1, Monster(1)), 0.125);
+    Skill(1).SpCostByPercent = 1;
+    Skill(1).SpCostPercent = 50;  // 10 of 20
+    EXPECT_DOUBLE_EQ(Hero(1).ScoreSkillOn(1, Monster(1)), 0.125);
 }
 
 TEST_F(AutoAction, EnemySkillScoresZeroOnDeadOrHiddenMonstersAndWithoutAnHpEffect)
