@@ -175,7 +175,10 @@ TEST_F(HeroSprite, StartingGaugesFollowTheConditionFirstStrikeAndTheWeapon)
         {1, false, false, UnitGaugeFull},     {3, false, false, UnitGaugeFull}, {2, true, true, 0},
         {4, false, true, 0},                  {5, true, true, UnitGaugeFull / 2},
     };
+    Condition(2).Restriction = 1;
+    Condition(2).RecoveryChance = 10;
     Hero(3).SetCondition(1, 1);  // incapacitated: keeps its gauge
+    Hero(2).SetCondition(2, 1);  // asleep but may wake: gets one
     for (const Case& c : cases) {
         battle.Condition = c.condition;
         battle.FirstStrike = c.firstStrike;
@@ -184,6 +187,9 @@ TEST_F(HeroSprite, StartingGaugesFollowTheConditionFirstStrikeAndTheWeapon)
         QelgPlayer->SetupBattle();
         EXPECT_EQ(Hero(1).Gauge, c.gauge) << c.condition << " " << c.firstStrike << " " << c.fullGaugeWeapon;
         EXPECT_EQ(Hero(3).Gauge, 1234);
+        if (!c.fullGaugeWeapon) {
+            EXPECT_EQ(Hero(2).Gauge, c.gauge);
+        }
     }
 }
 
@@ -234,7 +240,10 @@ TEST_F(HeroSprite, RelayoutPlacesEveryMemberAgainWithoutTheMinimumAndPreparesThe
     Hero(3).PendingRow = 1;
     Hero(3).Row = 0;
     Hero(3).LastPose = 3;
+    Hero(2).Row = 1;
+    Hero(2).PendingRow = 0;  // a row change not yet slid: the row now counts
     QelgPlayer->RelayoutBattle();
+    EXPECT_EQ(Hero(2).HomeX, 220);
     EXPECT_EQ(Hero(1).HomeX, 6);
     EXPECT_EQ(Hero(1).ScreenX, 6);
     EXPECT_EQ(Hero(1).Facing, 1);  // now every monster stands to its right
@@ -292,6 +301,23 @@ TEST_F(HeroSprite, AStepTowardTheTargetTakesThirteenFramesAndTheWalkBackAsMany)
     }
     EXPECT_EQ(frames, 13);
     EXPECT_EQ(h.Pose, 5);
+    // At exactly 25 the walk neither moves nor arrives; at exactly 50 the
+    // walk back has not arrived either.
+    h.Pose = 12;
+    h.ScreenX = 111;
+    h.MotionTimer = 23;
+    h.UpdateBattleSprite();
+    EXPECT_EQ(h.Pose, 12);
+    EXPECT_EQ(h.ScreenX, 111);
+    h.Pose = 13;
+    h.MotionTimer = 48;
+    h.UpdateBattleSprite();
+    EXPECT_EQ(h.Pose, 13);
+    h.UpdateBattleSprite();
+    EXPECT_EQ(h.Pose, 15);
+    h.ScreenX = 96;
+    h.ScreenY = 150;
+    h.Pose = 5;
     EXPECT_EQ(h.ScreenX, 96);
     EXPECT_EQ(h.ScreenY, 150);
     EXPECT_EQ(h.MotionTimer, 0);
@@ -351,6 +377,9 @@ TEST_F(HeroSprite, WithoutMovementTheActionStartsAtOnceInItsPose)
     Item(1).ItemType = TQelItemItem::itWeapon;
     Item(1).AnimationId = 2;
     Item(2).ItemType = TQelItemItem::itShield;
+    Item(4).ItemType = TQelItemItem::itWeapon;
+    Item(4).AnimationId = 3;
+    Item(4).HeroMotions.GetOrCreate(1)->Ranged = true;
     struct Case {
         int acting, slot0, slot1;
         bool twoWeapons;
@@ -362,6 +391,7 @@ TEST_F(HeroSprite, WithoutMovementTheActionStartsAtOnceInItsPose)
         {0, 0, 0, false, 1, 0, 1},   // bare hands: the unarmed animation (1)
         {0, 0, 1, true, 2, 1, 2},    // only the second hand holds a weapon
         {0, 0, 2, false, 2, 1, 1},   // a shield alone attacks with the second hand
+        {0, 4, 0, false, 1, 0, 0},   // a ranged weapon: the animation waits for the projectile
     };
     for (const Case& c : cases) {
         TQelgPlayerItem& h = Hero(1);
@@ -422,7 +452,8 @@ TEST_F(HeroSprite, FramesFollowTheTimerByPose)
     };
     const Case cases[] = {
         {0, {0, 1, 2, 1, 0, 1, 2, 1}},  {1, {0, 1, 2, 2, 2, 2, 2, 2}}, {2, {0, 1, 2, 2, 2, 2, 2, 2}},
-        {8, {0, 1, 2}},  // a damaged sprite pose ends at 60  {10, {0, 1, 2, 2, 2, 2, 2, 2}}, {14, {0, 1, 2, 1, 0, 1, 2, 1}},
+        {8, {0, 1, 2}},  // a damaged sprite pose ends at 60
+        {10, {0, 1, 2, 2, 2, 2, 2, 2}}, {14, {0, 1, 2, 1, 0, 1, 2, 1}},
     };
     for (const Case& c : cases) {
         for (size_t k = 0; k < c.frames.size(); ++k) {
@@ -529,6 +560,10 @@ TEST_F(HeroSprite, TheAttackingHandTakesItsWeaponSettings)
     Item(3).AttackAll = true;
     Item(3).ProjectileMode = 2;
     Item(2).ItemType = TQelItemItem::itShield;
+    Item(4).ItemType = TQelItemItem::itWeapon;
+    Item(4).AttackAll = true;
+    Item(4).ProjectileMode = 1;
+    Motions(4).Ranged = true;
     struct Case {
         int slot0, slot1, hand;
         bool answer, ranged;
@@ -539,6 +574,7 @@ TEST_F(HeroSprite, TheAttackingHandTakesItsWeaponSettings)
         {3, 0, 0, true, false, 0, 0, 2, 40, Act::tkAllMonsters}, // attacks all: one monster becomes all
         {0, 0, 0, true, false, 0, 0, 0, 40, Act::tkOneMonster},  // bare hands
         {0, 2, 0, false, false, 0, 0, 0, 40, Act::tkOneMonster}, // the shield's hand answers
+        {4, 0, 0, true, true, 0, 0, 1, 40, Act::tkAllMonsters},  // ranged and all: mode 1 stays
         {0, 1, 1, false, true, 3, 1, 0, 80, Act::tkOneMonster},
         // A shield has no settings; the last projectile speed stays.
         {1, 2, 1, true, false, 0, 0, 0, 80, Act::tkOneMonster},
