@@ -35,6 +35,11 @@ public:
     int32_t Phase = 0;
     int32_t EndState = 0;  // 0 running, 1 defeat, 2 victory, 3 ended
     bool AutoBattle = false;
+    // The target and hero id of the last hero action queued (-1 after a
+    // monster's), read by the battle events.
+    uint8_t LastTargetKind = 0;
+    int32_t LastTargetIndex = -1;
+    int32_t LastActorId = 0;
 
     // The main interpreter's pass runs only while this is set.
     bool MayAct = true;

@@ -529,6 +529,18 @@ TEST_F(HeroSprite, EscapingHeroesRunAwayFromTheTroopOnlyWhileThePartyFlees)
     }
 }
 
+TEST_F(HeroSprite, ThePopUpNumberFadesByFourAFrameAndTheTimerRunsByTwo)
+{
+    TQelgPlayerItem& h = Hero(1);
+    h.PopupTimer = 6;
+    h.MotionTimer = 0;
+    for (int expected : {2, -2, -2}) {
+        h.UpdateBattleSprite();
+        EXPECT_EQ(h.PopupTimer, expected);
+    }
+    EXPECT_EQ(h.MotionTimer, 6);
+}
+
 TEST_F(HeroSprite, RefreshPoseShowsDeathAConditionOrTheWaitingPose)
 {
     struct Case {
