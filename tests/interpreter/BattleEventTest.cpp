@@ -279,6 +279,17 @@ TEST_F(BattleEvents, PooledMessagesAppearOneLineAtATime)
     EXPECT_EQ(rig.pool->Count(), 2);
     EXPECT_EQ(QelgSystem->GetVariable(10), 0);
     EXPECT_FALSE(QelgSystem->MessageFromEvent);
+
+    // A page break before a line is dropped on the way.
+    rig.window->Close();
+    scripter.MessageWait = false;
+    rig.pool->Clear();
+    rig.pool->Add("");
+    rig.pool->Add("Only");
+    scripter.Update();
+    EXPECT_EQ(rig.window->LineCount(), 1);
+    EXPECT_EQ(rig.pool->Count(), 0);
+    EXPECT_TRUE(scripter.MessageWait);
 }
 
 // ------------------------------------------------------------ monster commands
