@@ -1472,6 +1472,39 @@ void TQelgPlayer::PlayAnimation(int animationId, bool mirror, int target)
     Playing = true;
 }
 
+void TQelgPlayer::UpdateBattle()
+{
+    const int n = QelgPartyInfo ? QelgPartyInfo->MemberCount() : 0;
+    for (int i = 0; i < n; ++i)
+        if (TQelgPlayerItem* h = QelgPartyInfo->MemberAt(i); h->Present) h->UpdateBattleSprite();
+    if (!Playing) return;
+    AnimationCounter += 1;
+    // Unlike the troop's, an animation of id 0 takes no time on the heroes.
+    if (AnimationId == 0 || !AnimationPlayer.Animation) {
+        Playing = false;
+        return;
+    }
+    const int end = AnimationTarget == -2 ? 2 * AnimationPlayer.LastTimingFrame()
+                                          : 2 * AnimationPlayer.Animation->FrameCount();
+    if (AnimationCounter >= end) {
+        Playing = false;
+        return;
+    }
+    const int f = AnimationFrameAfter(AnimationCounter);
+    const TQelFlash screen = AnimationPlayer.ScreenFlashAt(f);
+    if (QelgScreen) QelgScreen->StartFlash(screen.Red, screen.Green, screen.Blue, screen.Strength, 0, 0);
+    const TQelFlash target = AnimationPlayer.TargetFlashAt(f);
+    const int shake = AnimationPlayer.ShakeAt(f);
+    for (int i = 0; i < n; ++i) {
+        if (AnimationTarget != -1 && AnimationTarget != i) continue;
+        TQelgPlayerItem& h = *QelgPartyInfo->MemberAt(i);
+        h.StartFlash(target.Red, target.Green, target.Blue, target.Strength, 0);
+        if (shake == 1) h.StartShake(3, 4, 30);
+    }
+    if (shake == 2 && QelgScreen) QelgScreen->StartShake(3, 4, 30, 0);
+    if (AnimationCounter % 2 == 1) AnimationPlayer.PlayTimingSounds(f);
+}
+
 void TQelgPlayer::StopAnimation()
 {
     Playing = false;

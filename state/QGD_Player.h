@@ -307,6 +307,9 @@ public:
     // target: party index, -1 every member, -2 the whole screen.
     void PlayAnimation(int animationId, bool mirror, int target);
     void StopAnimation();
+    // Each battle frame: every present member's sprite, then the hero-side
+    // animation with its flashes, shakes and timing sounds.
+    void UpdateBattle();
     void ResetTurns();
 
     // Every database hero 1..n exists and is reset.

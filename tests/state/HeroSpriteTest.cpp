@@ -683,6 +683,51 @@ TEST_F(HeroSprite, TheActionAnimationPlaysOnTheSideAndMembersOfTheTarget)
     EXPECT_FALSE(QelgPlayer->Playing);
 }
 
+TEST_F(HeroSprite, TheHeroSideAnimationRunsTwoGameFramesPerFrameAndFlashesItsTargets)
+{
+    // Four frames; at frame 2 the target flashes and shakes.
+    QelAnimation->AnimationById(1)->Frames.SetCount(4);
+    TQelAnimationTimingItem& hit = *QelAnimation->AnimationById(1)->Timings.Add();
+    hit.Frame = 2, hit.FlashScope = TQelAnimationTimingItem::fsTarget, hit.FlashStrength = 12, hit.Shake = 1;
+    struct Case {
+        int id, target, frames;
+        bool flashes1, flashes2;
+    };
+    const Case cases[] = {
+        {1, 1, 8, false, true},  // four frames, two game frames each
+        {1, -1, 8, true, true},
+        {1, -2, 4, false, false},  // the whole screen: up to the last timing
+        {0, 0, 1, false, false},   // no pause for id 0
+    };
+    for (const Case& c : cases) {
+        for (int id = 1; id <= 2; ++id) {
+            Hero(id).FlashStrength = 0;
+            Hero(id).ShakeFrames = 0;
+        }
+        QelgPlayer->PlayAnimation(c.id, false, c.target);
+        int frames = 0;
+        bool flashed1 = false, flashed2 = false;
+        while (QelgPlayer->Playing && frames < 100) {
+            QelgPlayer->UpdateBattle();
+            flashed1 = flashed1 || Hero(1).FlashStrength > 0;
+            flashed2 = flashed2 || Hero(2).FlashStrength > 0;
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << c.id << " on " << c.target;
+        EXPECT_EQ(flashed1, c.flashes1) << c.id << " on " << c.target;
+        EXPECT_EQ(flashed2, c.flashes2) << c.id << " on " << c.target;
+        EXPECT_EQ(Hero(2).ShakeFrames > 0, c.flashes2);
+    }
+    // The sprites of present members advance with it.
+    Hero(1).MotionTimer = Hero(3).MotionTimer = 0;
+    Hero(2).Present = false;
+    Hero(2).MotionTimer = 0;
+    QelgPlayer->UpdateBattle();
+    EXPECT_EQ(Hero(1).MotionTimer, 2);
+    EXPECT_EQ(Hero(2).MotionTimer, 0);
+    EXPECT_EQ(Hero(3).MotionTimer, 2);
+}
+
 TEST_F(HeroSprite, ResetTurnsClearsEveryHerosCount)
 {
     Hero(1).Turns = 3;
