@@ -1402,6 +1402,16 @@ void TQelgPlayerItem::UpdateBattleSprite()
     }
 }
 
+void TQelgPlayerItem::DrawAnimation(TNimbraBoard& board, TQelAnimationGraphic& player, int animationId, int frame)
+{
+    if (!QelAnimation) throw Exception("Event script referenced a battle animation that does not exist.");
+    const TQelAnimationItem& anim = *QelAnimation->AnimationById(animationId);
+    int y = ScreenY;
+    if (anim.Anchor == TQelAnimationItem::anTop) y = ScreenY - 24;
+    else if (anim.Anchor == TQelAnimationItem::anBottom) y = ScreenY + 24;
+    player.DrawFrame(board, ScreenX, y, anim.LargeCells, frame);
+}
+
 void TQelgPlayer::SetupBattle()
 {
     if (!QelgPartyInfo) return;

@@ -256,6 +256,9 @@ public:
     // The battler animation set's pose entry (0..31) the pose shows.
     int PoseEntry();
     int DrawOrderKey() const { return ScreenY + 24; }
+    // A frame of a battle animation on the hero: at the sprite's top, centre
+    // or bottom by the animation's anchor.
+    void DrawAnimation(TNimbraBoard& board, TQelAnimationGraphic& player, int animationId, int frame);
     bool ArmorImposesCondition(int conditionId) override;
     void AfterRecoverAll() override { ApplyEquipmentConditions(); }
 

@@ -23,6 +23,7 @@
 #include "state/QGD_Player.h"
 #include "state/QGD_System.h"
 #include "tests/support/TempFolder.h"
+#include "tools/kit/ImageFiles.h"
 
 namespace {
 
@@ -726,6 +727,47 @@ TEST_F(HeroSprite, TheHeroSideAnimationRunsTwoGameFramesPerFrameAndFlashesItsTar
     EXPECT_EQ(Hero(1).MotionTimer, 2);
     EXPECT_EQ(Hero(2).MotionTimer, 0);
     EXPECT_EQ(Hero(3).MotionTimer, 2);
+}
+
+TEST_F(HeroSprite, AnAnimationOnTheHeroStandsAtItsTopCentreOrBottom)
+{
+    // A white 96x96 cell centred on the anchor point.
+    tools::IndexedImage img;
+    img.width = img.height = 96;
+    img.pixels.assign(size_t(96 * 96), 1);
+    img.palette = {0, 0, 0, 255, 255, 255};
+    game.makeFolder("Battle");
+    tools::writeImageFile(game / "Battle/Spark.png", tools::encodePng8(img));
+    TQelAnimationItem& anim = *QelAnimation->AnimationById(2);
+    anim.SheetName = "Spark";
+    anim.Frames.SetCount(1);
+    anim.Frames.FrameAt(0)->Cells.Add();
+    TQelgPlayerItem& h = Hero(1);
+    h.ScreenX = 160;
+    h.ScreenY = 120;
+    struct Case {
+        uint8_t anchor;
+        int top;  // first white row
+    };
+    const Case cases[] = {
+        {TQelAnimationItem::anTop, 120 - 24 - 48},
+        {TQelAnimationItem::anBottom, 120 + 24 - 48},
+        {TQelAnimationItem::anMiddle, 120 - 48},
+    };
+    const uint16_t white = 0xFFFF;
+    for (const Case& c : cases) {
+        anim.Anchor = c.anchor;
+        TQelAnimationGraphic player;
+        player.SetAnimation(&anim, 0, false);
+        TNimbraBoard board;
+        board.SetSize(320, 240);
+        h.DrawAnimation(board, player, 2, 0);
+        EXPECT_EQ(board.Pixel(160, c.top), white) << int(c.anchor);
+        EXPECT_NE(board.Pixel(160, c.top - 1), white) << int(c.anchor);
+        EXPECT_EQ(board.Pixel(112, c.top + 95), white) << int(c.anchor);
+        EXPECT_NE(board.Pixel(160, c.top + 96), white) << int(c.anchor);
+        EXPECT_NE(board.Pixel(111, c.top + 10), white) << int(c.anchor);
+    }
 }
 
 TEST_F(HeroSprite, ResetTurnsClearsEveryHerosCount)
