@@ -1400,6 +1400,38 @@ void TQelgPlayerItem::UpdateBattleSprite()
     case 10: FrameIndex = std::min(step, 2); break;
     default: FrameIndex = kCycle[step % 4]; break;
     }
+    AdvancePoseAnimation();
+}
+
+void TQelgPlayerItem::SetPoseAnimation(int animationId, bool mirror)
+{
+    if (Pose != LastPose) {
+        LastPose = Pose;
+        PoseAnimationId = -1;
+    }
+    PoseAnimation.Mirrored = mirror ? 1 : 0;
+    if (animationId == PoseAnimationId) return;
+    PoseAnimationId = animationId;
+    PoseAnimationCounter = 0;
+    if (animationId == 0) {
+        PoseAnimation.Clear();
+        PoseAnimation.Animation = nullptr;
+        return;
+    }
+    if (!QelAnimation) throw Exception("Event script referenced a battle animation that does not exist.");
+    PoseAnimation.SetAnimation(QelAnimation->AnimationById(animationId), mirror ? 1 : 0, false);
+}
+
+void TQelgPlayerItem::AdvancePoseAnimation()
+{
+    if (PoseAnimationId <= 0 || !PoseAnimation.Animation) return;
+    const int frames = PoseAnimation.Animation->FrameCount();
+    PoseAnimationCounter += 1;
+    if (PoseAnimationCounter >= 2 * frames) {
+        const bool holds = Pose == 1 || Pose == 2 || Pose == 5 || Pose == 7 || Pose == 10;
+        PoseAnimationCounter = holds ? std::max(2 * frames - 1, 0) : 0;
+    }
+    if (PoseAnimationCounter % 2 == 1) PoseAnimation.PlayTimingSounds(PoseAnimationCounter / 2);
 }
 
 void TQelgPlayerItem::DrawAnimation(TNimbraBoard& board, TQelAnimationGraphic& player, int animationId, int frame)

@@ -244,6 +244,14 @@ public:
     // Takes the hand's weapon settings; true when the first hand attacks.
     bool SelectAttackHand(int hand);
     bool PoseDone();
+    // The battle animation shown as the pose: a pose change since the last
+    // call forgets the one chosen; a new id restarts the counter.
+    void SetPoseAnimation(int animationId, bool mirror);
+    // One frame of the pose animation: the counter runs to twice the frame
+    // count, then holds on its last frame in the attack, skill, dead and
+    // defending poses and starts again in the others; odd counters play the
+    // frame's timing sounds.
+    void AdvancePoseAnimation();
     // One step of the motion toward ActionX/ActionY and back; true when it
     // has arrived.
     bool MoveToTarget();

@@ -770,6 +770,62 @@ TEST_F(HeroSprite, AnAnimationOnTheHeroStandsAtItsTopCentreOrBottom)
     }
 }
 
+TEST_F(HeroSprite, APoseAnimationRestartsOrHoldsOnItsLastFrameByPose)
+{
+    QelAnimation->AnimationById(1)->Frames.SetCount(3);
+    QelAnimation->AnimationById(2)->Frames.SetCount(5);
+    TQelgPlayerItem& h = Hero(1);
+    struct Case {
+        int pose;
+        bool holds;
+    };
+    for (const Case& c : {Case{1, true}, Case{5, true}, Case{7, true}, Case{10, true}, Case{0, false},
+                          Case{9, false}, Case{14, false}}) {
+        h.Pose = static_cast<uint8_t>(c.pose);
+        h.SetPoseAnimation(1, false);
+        ASSERT_EQ(h.PoseAnimationId, 1);
+        std::vector<int> counters;
+        for (int i = 0; i < 8; ++i) {
+            h.MotionTimer = 0;  // keep timed poses from ending
+            h.Pose = static_cast<uint8_t>(c.pose);
+            h.AdvancePoseAnimation();
+            counters.push_back(h.PoseAnimationCounter);
+        }
+        const std::vector<int> expected =
+            c.holds ? std::vector<int>{1, 2, 3, 4, 5, 5, 5, 5} : std::vector<int>{1, 2, 3, 4, 5, 0, 1, 2};
+        EXPECT_EQ(counters, expected) << "pose " << c.pose;
+    }
+    // The same id again keeps the counter; a pose change or a new id
+    // restarts it; id 0 unbinds the player.
+    h.Pose = 0;
+    h.SetPoseAnimation(1, false);
+    h.PoseAnimationCounter = 3;
+    h.SetPoseAnimation(1, true);
+    EXPECT_EQ(h.PoseAnimationCounter, 3);
+    EXPECT_EQ(h.PoseAnimation.Mirrored, 1);
+    h.Pose = 9;
+    h.SetPoseAnimation(1, false);
+    EXPECT_EQ(h.PoseAnimationCounter, 0);
+    EXPECT_EQ(h.LastPose, 9);
+    h.PoseAnimationCounter = 3;
+    h.SetPoseAnimation(2, false);
+    EXPECT_EQ(h.PoseAnimationCounter, 0);
+    EXPECT_EQ(h.PoseAnimation.Animation, QelAnimation->AnimationById(2));
+    h.SetPoseAnimation(0, false);
+    EXPECT_EQ(h.PoseAnimation.Animation, nullptr);
+    h.AdvancePoseAnimation();
+    EXPECT_EQ(h.PoseAnimationCounter, 0);
+    // An animation pose is done once its counter reaches the last frame.
+    h.SetPoseAnimation(2, false);  // five frames
+    h.MotionTimer = 70;
+    h.PoseAnimationCounter = 7;
+    EXPECT_FALSE(h.PoseDone());
+    EXPECT_EQ(h.MotionTimer, 70);
+    h.PoseAnimationCounter = 8;
+    EXPECT_TRUE(h.PoseDone());
+    EXPECT_EQ(h.MotionTimer, 0);
+}
+
 TEST_F(HeroSprite, ResetTurnsClearsEveryHerosCount)
 {
     Hero(1).Turns = 3;
