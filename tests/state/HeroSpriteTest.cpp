@@ -811,6 +811,8 @@ TEST_F(HeroSprite, APoseAnimationRestartsOrHoldsOnItsLastFrameByPose)
     h.SetPoseAnimation(2, false);
     EXPECT_EQ(h.PoseAnimationCounter, 0);
     EXPECT_EQ(h.PoseAnimation.Animation, QelAnimation->AnimationById(2));
+    h.UpdateBattleSprite();  // the sprite's frame advances it too
+    EXPECT_EQ(h.PoseAnimationCounter, 1);
     h.SetPoseAnimation(0, false);
     EXPECT_EQ(h.PoseAnimation.Animation, nullptr);
     h.AdvancePoseAnimation();
