@@ -264,6 +264,10 @@ public:
     // The battler animation set's pose entry (0..31) the pose shows.
     int PoseEntry();
     int DrawOrderKey() const { return ScreenY + 24; }
+    // The sprite at its place with the screen's shake: afterimages while it
+    // moves, the body frame of its pose and, in an attack, the weapon behind
+    // or in front of it; a weapon shown as a battle animation replaces both.
+    void DrawBattleSprite(TNimbraBoard& board);
     // A frame of a battle animation on the hero: at the sprite's top, centre
     // or bottom by the animation's anchor.
     void DrawAnimation(TNimbraBoard& board, TQelAnimationGraphic& player, int animationId, int frame);
