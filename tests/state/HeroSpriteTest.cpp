@@ -899,6 +899,20 @@ TEST_F(HeroSprite, TheBodyFrameAndTheWeaponAreDrawnInTheirOrder)
     h.StartFlash(0, 0, 31, 31, 10);
     h.DrawBattleSprite(board);
     EXPECT_NE(board.Pixel(100, 100), Rgb565(248, 0, 0));
+    EXPECT_NE(board.Pixel(100, 100), 0);
+    h.Pose = 1;  // the weapon takes the flash too
+    h.DrawBattleSprite(board);
+    EXPECT_NE(board.Pixel(70, 70), Rgb565(128, 0, 0));
+    EXPECT_NE(board.Pixel(70, 70), 0);
+    // The battler's own shake moves it sideways.
+    TNimbraBoard shaken;
+    shaken.SetSize(320, 240);
+    h.Pose = 0;
+    h.FlashStrength = 0;
+    h.ShakeOffset = 10;
+    h.DrawBattleSprite(shaken);
+    EXPECT_EQ(shaken.Pixel(80, 100), 0);
+    EXPECT_EQ(shaken.Pixel(132, 100), Rgb565(248, 0, 0));
 }
 
 TEST_F(HeroSprite, AfterimagesFollowADiagonalMoveAtRisingOpacity)
