@@ -94,6 +94,22 @@ protected:
         return *m.GetOrCreate(1);
     }
 
+    // Animation 2: one frame, one white 96x96 cell centred on its point.
+    TQelAnimationItem& SparkAnimation()
+    {
+        tools::IndexedImage img;
+        img.width = img.height = 96;
+        img.pixels.assign(size_t(96 * 96), 1);
+        img.palette = {0, 0, 0, 255, 255, 255};
+        game.makeFolder("Battle");
+        tools::writeImageFile(game / "Battle/Spark.png", tools::encodePng8(img));
+        TQelAnimationItem& anim = *QelAnimation->AnimationById(2);
+        anim.SheetName = "Spark";
+        anim.Frames.SetCount(1);
+        anim.Frames.FrameAt(0)->Cells.Add();
+        return anim;
+    }
+
     testsupport::TempFolder game;
     std::unique_ptr<TQelDatabaseRoot> root;
     TQelBattleScene battle;
@@ -731,17 +747,7 @@ TEST_F(HeroSprite, TheHeroSideAnimationRunsTwoGameFramesPerFrameAndFlashesItsTar
 
 TEST_F(HeroSprite, AnAnimationOnTheHeroStandsAtItsTopCentreOrBottom)
 {
-    // A white 96x96 cell centred on the anchor point.
-    tools::IndexedImage img;
-    img.width = img.height = 96;
-    img.pixels.assign(size_t(96 * 96), 1);
-    img.palette = {0, 0, 0, 255, 255, 255};
-    game.makeFolder("Battle");
-    tools::writeImageFile(game / "Battle/Spark.png", tools::encodePng8(img));
-    TQelAnimationItem& anim = *QelAnimation->AnimationById(2);
-    anim.SheetName = "Spark";
-    anim.Frames.SetCount(1);
-    anim.Frames.FrameAt(0)->Cells.Add();
+    TQelAnimationItem& anim = SparkAnimation();
     TQelgPlayerItem& h = Hero(1);
     h.ScreenX = 160;
     h.ScreenY = 120;
@@ -913,6 +919,34 @@ TEST_F(HeroSprite, TheBodyFrameAndTheWeaponAreDrawnInTheirOrder)
     h.DrawBattleSprite(shaken);
     EXPECT_EQ(shaken.Pixel(80, 100), 0);
     EXPECT_EQ(shaken.Pixel(132, 100), Rgb565(248, 0, 0));
+}
+
+TEST_F(HeroSprite, AWeaponShownAsABattleAnimationReplacesTheSpriteInTheAttack)
+{
+    SparkAnimation();
+    TQelgPlayerItem& h = Hero(1);
+    h.PoseSheets[1] = FrameSheet(48, 248);
+    Item(1).ItemType = TQelItemItem::itWeapon;
+    Motions(1).ShowAsAnimation = 1;
+    Motions(1).AnimationId = 2;
+    h.SetEquipmentRaw(0, 1);
+    h.Pose = 1;
+    h.Facing = 0;
+    h.ScreenX = 100;
+    h.ScreenY = 100;
+    TNimbraBoard board;
+    board.SetSize(320, 240);
+    h.DrawBattleSprite(board);
+    EXPECT_EQ(h.PoseAnimationId, 2);
+    EXPECT_EQ(board.Pixel(100, 100), 0xFFFF);
+    EXPECT_EQ(board.Pixel(52, 52), 0xFFFF);  // the 96x96 cell, not the 48x48 body
+    // Settings 0 with a sprite index: the body again.
+    Motions(1).ShowAsAnimation = 0;
+    TNimbraBoard plain;
+    plain.SetSize(320, 240);
+    h.DrawBattleSprite(plain);
+    EXPECT_EQ(plain.Pixel(100, 100), Rgb565(248, 0, 0));
+    EXPECT_EQ(plain.Pixel(52, 52), 0);
 }
 
 TEST_F(HeroSprite, AfterimagesFollowADiagonalMoveAtRisingOpacity)
