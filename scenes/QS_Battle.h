@@ -3,10 +3,77 @@
 // party walker, the battle event command and the battle test fill its set-up
 // fields before they set the scene id to 2; the battle rules read its
 // condition, and the main interpreter waits while it may not act.
+//
+// Also the battle's own windows: the enemy target list with its condition
+// line, the party status window (also the ally target list), the hero
+// command window and the battle message window.
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "scenes/GameWindows.h"
 #include "scenes/QS_Scene.h"
+
+// The living monsters of the troop by name; the selected one's conditions
+// on a line of their own at the top of the screen. Layouts 1 and 2 place
+// the list below the screen: there the target is chosen by the pointer alone.
+class TQelBattleMonsterWindow : public TQelWindow {
+public:
+    std::array<int32_t, 10> MonsterIndices{};  // troop index of each entry
+    TQelWindow ConditionWindow;
+
+    using TQelWindow::Setup;
+    // Places the list for the layout and fills it with the monsters present
+    // and alive, in troop order (at most ten).
+    void Setup();
+    void DrawItem(int x, int y, int index) override;
+    void Close() override;
+    // The troop index of the entry under the cursor.
+    int SelectedMonster() const;
+    bool HasConditions() const;
+    // Draws the condition line when the selected monster shows a condition.
+    void DrawConditions();
+};
+
+// One row per party member: name, worst condition, HP (and in layouts 1
+// and 2 SP and the maximum HP), with the time gauges drawn over it.
+class TQelBattleStatusWindow : public TQelWindow {
+public:
+    bool ReturnRequested = false;
+    int32_t LastFlashedCursor = -1;
+
+    using TQelWindow::Setup;
+    // Places the window for the layout and draws the rows.
+    void Setup();
+    void DrawRows();
+    // The first party index of the ready queue whose hero is alive and acts
+    // by itself; -1 when none.
+    int FirstAutoReadyHero() const;
+    // Up and down move only between heroes whose gauge is full.
+    void CustomMoveCursor() override;
+    void Draw() override;
+};
+
+// The battle commands of one hero and the row change.
+class TQelCommandWindow2 : public TQelWindow {
+public:
+    int32_t HeroId = 0;
+
+    void DrawItem(int x, int y, int index) override;
+};
+
+// The top line of battle messages.
+class TQelBattleMessageWindow : public TQelWindow {
+public:
+    std::array<std::string, 4> Lines;
+
+    // At the top of the screen, at once, with the lines emptied.
+    void Open();
+    void Refresh() override;
+    // Raises "Assertion failure (QS_Battle, line 1364)" for i outside 0..3.
+    void SetLine(int i, const std::string& text);
+    void Close() override;
+};
 
 class TQelBattleScene : public TQelScene {
 public:
@@ -29,10 +96,24 @@ public:
     bool ByEvent = false;
     bool ScreenWasBlack = false;
 
+    // The battle's windows.
+    TQelBattleStatusWindow StatusWindow;
+    TQelCommandWindow2 CommandWindow;
+    TQelBattleStatusWindow AllyTargetWindow;
+    TQelBattleMonsterWindow EnemyTargetWindow;
+    TQelBattleMessageWindow MessageWindow;
+
+    // Party indices of the heroes whose gauge is full and who have not
+    // chosen yet, in the order they became ready; -1 empty. Entry 4 stays -1.
+    std::array<int32_t, 5> ReadyQueue{-1, -1, -1, -1, -1};
+
     // The main interpreter's pass runs only while this is set.
     bool MayAct = true;
     // The battle interpreter steps while this is set.
     bool RunEvents = false;
+
+    // A hero's escape command may be tried (not in a pincer attack).
+    bool CanHeroEscape() const { return CanEscape && Condition >= 0 && Condition <= 3; }
 
     void Reset() override;
     void Update() override;
