@@ -594,13 +594,13 @@ const std::array<S::TDispatchEntry, 115>& S::DispatchTable()
             {12410, &S::Comment},
             {12420, &S::GameOver},
             {12510, &S::ReturnToTitle},
-            {13110, &S::NotAvailable},
-            {13120, &S::NotAvailable},
-            {13130, &S::NotAvailable},
-            {13150, &S::NotAvailable},
-            {13210, &S::NotAvailable},
-            {13260, &S::NotAvailable},
-            {13310, &S::NotAvailable},
+            {13110, &S::ChangeMonsterHp},
+            {13120, &S::ChangeMonsterSp},
+            {13130, &S::ChangeMonsterCondition},
+            {13150, &S::RevealMonster},
+            {13210, &S::ChangeBattleBackground},
+            {13260, &S::ShowBattleAnimation},
+            {13310, &S::BattleConditionalBranch},
             {13410, &S::EndBattle},
             {20140, &S::ChoiceCase},
             {20710, &S::VictoryCase},
@@ -1728,24 +1728,27 @@ int PartyTimer(int which)
 
 }  // namespace
 
+bool S::VariableCompareHolds(const TQelEventScriptLine& l)
+{
+    const int32_t v = Var(l.Param(1));
+    const int32_t w = l.Param(2) == 0 ? l.Param(3) : Var(l.Param(3));
+    switch (l.Param(4)) {
+    case 0: return v == w;
+    case 1: return v >= w;
+    case 2: return v <= w;
+    case 3: return v > w;
+    case 4: return v < w;
+    case 5: return v != w;
+    default: return false;
+    }
+}
+
 bool S::ConditionHolds(const TQelgScriptData& f, const TQelEventScriptLine& l)
 {
     const int32_t a = l.Param(1), b = l.Param(2);
     switch (l.Param(0)) {
     case 0: return (QelgSystem && QelgSystem->GetSwitch(a)) == (b == 0);
-    case 1: {
-        const int32_t v = Var(a);
-        const int32_t w = b == 0 ? l.Param(3) : Var(l.Param(3));
-        switch (l.Param(4)) {
-        case 0: return v == w;
-        case 1: return v >= w;
-        case 2: return v <= w;
-        case 3: return v > w;
-        case 4: return v < w;
-        case 5: return v != w;
-        default: return false;
-        }
-    }
+    case 1: return VariableCompareHolds(l);
     case 2: return b == 0 ? PartyTimer(0) >= a : PartyTimer(0) <= a;
     case 3: {
         const int32_t gold = QelgPartyInfo ? QelgPartyInfo->Gold : 0;
@@ -1778,9 +1781,10 @@ bool S::ConditionHolds(const TQelgScriptData& f, const TQelEventScriptLine& l)
     }
 }
 
-void S::ConditionalBranch(TQelgScriptData& f, const TQelEventScriptLine& l)
+void S::ConditionalBranch(TQelgScriptData& f, const TQelEventScriptLine& l) { BranchOn(f, l, ConditionHolds(f, l)); }
+
+void S::BranchOn(TQelgScriptData& f, const TQelEventScriptLine& l, bool holds)
 {
-    const bool holds = ConditionHolds(f, l);
     f.EnsureBranchBytes(l.Indent + 1);
     uint8_t& result = f.Branch(l.Indent);
     result = holds ? 0 : 1;
@@ -1916,18 +1920,6 @@ bool VehicleBusy()
 }
 
 }  // namespace
-
-template <class F>
-void TQelgBaseScripter::GuardedPass(F pass)
-{
-    if (InPass) return;
-    InPass = true;
-    struct TPassEnd {
-        bool& flag;
-        ~TPassEnd() { flag = false; }
-    } passEnd{InPass};
-    pass();
-}
 
 void TQelgScripter::Reset()
 {

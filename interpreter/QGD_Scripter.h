@@ -307,6 +307,19 @@ protected:
     // ---------------------------------------------- battle commands
     void ForceFlee(TQelgScriptData& f, const TQelEventScriptLine& l);
     void EndBattle(TQelgScriptData& f, const TQelEventScriptLine& l);
+    void ChangeMonsterHp(TQelgScriptData& f, const TQelEventScriptLine& l);
+    void ChangeMonsterSp(TQelgScriptData& f, const TQelEventScriptLine& l);
+    void ChangeMonsterCondition(TQelgScriptData& f, const TQelEventScriptLine& l);
+    void RevealMonster(TQelgScriptData& f, const TQelEventScriptLine& l);
+    void ChangeBattleBackground(TQelgScriptData& f, const TQelEventScriptLine& l);
+    void ShowBattleAnimation(TQelgScriptData& f, const TQelEventScriptLine& l);
+    void BattleConditionalBranch(TQelgScriptData& f, const TQelEventScriptLine& l);
+    bool BattleConditionHolds(const TQelEventScriptLine& l);
+    // The head rule of a branch: the byte of the line's indent := 255 when
+    // the condition holds (the body runs), else 1 and the body is skipped.
+    void BranchOn(TQelgScriptData& f, const TQelEventScriptLine& l, bool holds);
+    // var[p1] against p3 (p2 = 0) or var[p3] by the comparison p4.
+    static bool VariableCompareHolds(const TQelEventScriptLine& l);
     // A command whose scene or battle rules come later: said once on
     // standard error, then nothing.
     void NotAvailable(TQelgScriptData& f, const TQelEventScriptLine& l);
@@ -364,6 +377,8 @@ private:
     void ParallelPass();
 };
 
+class TQelgUnitItem;
+
 class TQelgBattleScripter : public TQelgBaseScripter {
 public:
     TQelgBattleScripter() { PageRun.fill(false); }
@@ -373,7 +388,30 @@ public:
     void Reset() override;
     // The base, then the pending presses are dropped.
     void EndFrame() override;
+    void ClearPageFlags();
+    // Pushes the first troop page not yet started whose conditions hold at
+    // this moment (1 before a unit's action, 2 after it, 3 when the party
+    // command opens; unit none for 3); true when one started.
+    bool StartTroopPage(int troopId, int moment, TQelgUnitItem* unit);
+    // The battle pass; the battle scene runs it each frame while its
+    // RunEvents is set.
+    void Update();
+
+private:
+    void BattlePass();
 };
+
+template <class F>
+void TQelgBaseScripter::GuardedPass(F pass)
+{
+    if (InPass) return;
+    InPass = true;
+    struct TPassEnd {
+        bool& flag;
+        ~TPassEnd() { flag = false; }
+    } passEnd{InPass};
+    pass();
+}
 
 // The main interpreter; owned by the save data.
 extern TQelgScripter* QelgScripter;

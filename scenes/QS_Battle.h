@@ -96,6 +96,18 @@ public:
     bool ByEvent = false;
     bool ScreenWasBlack = false;
 
+    // Read by the hero sprites: phase 4 makes them run away, end state 2
+    // gives the victory pose; AutoBattle is set while the party fights on
+    // its own.
+    int32_t Phase = 0;
+    int32_t EndState = 0;  // 0 running, 1 defeat, 2 victory, 3 ended
+    bool AutoBattle = false;
+    // The target and hero id of the last hero action queued (-1 after a
+    // monster's), read by the battle events.
+    uint8_t LastTargetKind = 0;
+    int32_t LastTargetIndex = -1;
+    int32_t LastActorId = 0;
+
     // The battle's windows.
     TQelBattleStatusWindow StatusWindow;
     TQelCommandWindow2 CommandWindow;

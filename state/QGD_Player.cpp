@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "database/QD_Animation.h"
 #include "database/QD_Database.h"
 #include "database/QD_Item.h"
 #include "database/QD_MonGroup.h"
 #include "database/QD_Player.h"
 #include "database/QD_System.h"
 #include "platform/IntMath.h"
+#include "platform/Random.h"
+#include "scenes/QS_Battle.h"
 #include "scenes/GameWindows.h"
+#include "state/QGD_Monster.h"
 #include "state/QGD_PartyInfo.h"
 #include "state/QGD_Screen.h"
 #include "state/QGD_System.h"
@@ -92,6 +96,13 @@ void TQelgPlayerItem::Reset()
     AttackingHand = 0;
     BattleItems.clear();
     BattleAutoFlag = false;
+    FrameIndex = StrikesDone = StrikesStarted = StrikesTotal = 0;
+    StrikeDuration = 20;
+    StrikeMultiplier = 1;
+    MovementType = AfterimageFlag = RepeatCount = ProjectileArc = ProjectileMode = ProjectileSpeed = 0;
+    Ranged = Prepared = false;
+    PoseAnimationId = PoseAnimationCounter = 0;
+    LastPose = 18;
     Equipment.fill(0);
     // A hero that a save names but the database no longer has: the hero
     // list drops it after reading.
@@ -934,11 +945,577 @@ bool TQelgPlayerItem::CanUseItem(int itemId)
     return QelgPartyInfo && QelgPartyInfo->CanUseItem(itemId);
 }
 
+// ------------------------------------------------------ automatic actions
+
+namespace {
+
+int TroopCount() { return QelgMonster ? QelgMonster->Count() : 0; }
+TQelgMonsterItem* TroopAt(int index) { return QelgMonster ? QelgMonster->ItemAt(index) : nullptr; }
+int PartyCount() { return QelgPartyInfo ? QelgPartyInfo->MemberCount() : 0; }
+
+// The first living troop member in troop order, or nullptr.
+const TQelgUnitItem* FirstLivingMonster()
+{
+    for (int i = 0; i < TroopCount(); ++i)
+        if (TroopAt(i)->IsAlive()) return TroopAt(i);
+    return nullptr;
+}
+
+// The index of the highest score over `count` members, the first among
+// equals, from a best of 0 at index 0.
+template <class F>
+int BestIndex(int count, F score)
+{
+    double best = 0;
+    int index = 0;
+    for (int i = 0; i < count; ++i) {
+        const double s = score(i);
+        if (s > best) best = s, index = i;
+    }
+    return index;
+}
+
+}  // namespace
+
+int TQelgPlayerItem::PartyIndex() const
+{
+    if (!QelgPartyInfo) return 0;
+    for (int i = 0; i < QelgPartyInfo->MemberCount(); ++i)
+        if (QelgPartyInfo->Members[size_t(i)] == Id) return i;
+    return 0;
+}
+
+double TQelgPlayerItem::ScoreSkillOn(int skillId, TQelgUnitItem& target)
+{
+    const TQelSkillItem& skill = Skill(skillId);
+    const int maxSp = GetMaxSp();
+    const double costShare = maxSp > 0 ? double(skill.SpCostFor(maxSp)) / maxSp : 0;
+    if (skill.Scope == TQelSkillItem::scOneEnemy || skill.Scope == TQelSkillItem::scAllEnemies) {
+        if (!target.IsAlive() || !skill.AffectsHp) return 0;
+        const int a = std::min(SkillAmount(skillId, target), target.Hp);
+        double r = double(a) / target.Hp;
+        if (r == 1) r = 1.5;
+        if (maxSp > 0) r = std::max(r - 0.25 * costShare, 0.0);
+        if (&target == FirstLivingMonster()) r = 1.5 * r + 0.5;
+        return r;
+    }
+    if (target.Hp == 0) return skill.ConditionFlag(1) ? skill.BaseEffect / 1000.0 + 1 : 0;
+    if (!skill.AffectsHp) return 0;
+    const int maxHp = target.GetMaxHp();
+    if (maxHp <= 0) return 0;
+    const int a = std::min(SkillAmount(skillId, target), maxHp - target.Hp);
+    double r = double(a) / maxHp;
+    if (maxSp > 0) r = std::max(r - 0.125 * costShare, 0.0);
+    return r;
+}
+
+double TQelgPlayerItem::ScoreSkill(int skillId)
+{
+    if (!CanUseSkill(skillId) || !Skill(skillId).IsNormalKind()) return 0;
+    double score = 0;
+    switch (Skill(skillId).Scope) {
+    case TQelSkillItem::scOneEnemy:
+        for (int i = 0; i < TroopCount(); ++i) score = std::max(score, ScoreSkillOn(skillId, *TroopAt(i)));
+        break;
+    case TQelSkillItem::scAllEnemies:
+        for (int i = 0; i < TroopCount(); ++i) score += ScoreSkillOn(skillId, *TroopAt(i));
+        break;
+    case TQelSkillItem::scSelf:
+        score = ScoreSkillOn(skillId, *this);
+        break;
+    case TQelSkillItem::scOneAlly:
+        for (int i = 0; i < PartyCount(); ++i)
+            score = std::max(score, ScoreSkillOn(skillId, *QelgPartyInfo->MemberAt(i)));
+        break;
+    case TQelSkillItem::scParty:
+        for (int i = 0; i < PartyCount(); ++i) score += ScoreSkillOn(skillId, *QelgPartyInfo->MemberAt(i));
+        break;
+    default:
+        break;
+    }
+    if (score > 0) score += Random(100) / 100.0;
+    return score;
+}
+
+double TQelgPlayerItem::ScoreAttackOn(TQelgUnitItem& monster)
+{
+    if (!monster.IsAlive()) return 0;
+    const int a = std::min(AttackDamage(monster), monster.Hp);
+    double r = double(a) / monster.Hp;
+    if (r == 1) r = 1.5;
+    if (&monster == FirstLivingMonster()) r = 1.5 * r + 0.5;
+    return r > 0 ? Random(100) / 100.0 + 1.5 * r : 0;
+}
+
+double TQelgPlayerItem::ScoreAttack()
+{
+    double best = 0;
+    for (int i = 0; i < TroopCount(); ++i) best = std::max(best, ScoreAttackOn(*TroopAt(i)));
+    return best;
+}
+
 void TQelgPlayerItem::ChooseAutoAction()
 {
-    // The scored choice of skills and targets comes with the battle; until
-    // then a hero that acts on its own does nothing.
-    Action->Reset();
+    TQelgUnitActItem& a = *Action;
+    a.Reset();
+    if (!CanAct()) return;
+    if (HasRandomEnemyAttack()) {
+        a.Kind = TQelgUnitActItem::akBasic;
+        a.BasicKind = 0;
+        a.TargetKind = TQelgUnitActItem::tkOneMonster;
+        a.TargetIndex = Random(TroopCount());
+        return;
+    }
+    if (HasRandomAllyAttack()) {
+        a.Kind = TQelgUnitActItem::akBasic;
+        a.BasicKind = 0;
+        a.TargetKind = TQelgUnitActItem::tkOneHero;
+        a.TargetIndex = Random(PartyCount());
+        return;
+    }
+
+    std::vector<double> scores;
+    scores.reserve(Skills.size());
+    double best = 0;
+    for (int32_t id : Skills) {
+        scores.push_back(ScoreSkill(id));
+        best = std::max(best, scores.back());
+    }
+    if (ScoreAttack() < best) {
+        size_t k = 0;
+        while (scores[k] != best) ++k;
+        const int skillId = Skills[k];
+        a.Kind = TQelgUnitActItem::akSkill;
+        a.SkillId = skillId;
+        switch (Skill(skillId).Scope) {
+        case TQelSkillItem::scOneEnemy:
+            a.TargetKind = TQelgUnitActItem::tkOneMonster;
+            a.TargetIndex = BestIndex(TroopCount(), [&](int i) { return ScoreSkillOn(skillId, *TroopAt(i)); });
+            break;
+        case TQelSkillItem::scAllEnemies:
+            a.TargetKind = TQelgUnitActItem::tkAllMonsters;
+            break;
+        case TQelSkillItem::scSelf:
+            a.TargetKind = TQelgUnitActItem::tkOneHero;
+            a.TargetIndex = PartyIndex();
+            break;
+        case TQelSkillItem::scOneAlly:
+            a.TargetKind = TQelgUnitActItem::tkOneHero;
+            a.TargetIndex =
+                BestIndex(PartyCount(), [&](int i) { return ScoreSkillOn(skillId, *QelgPartyInfo->MemberAt(i)); });
+            break;
+        default:
+            a.TargetKind = TQelgUnitActItem::tkAllHeroes;
+            break;
+        }
+        return;
+    }
+    a.Kind = TQelgUnitActItem::akBasic;
+    a.BasicKind = 0;
+    if (AttacksAll()) {
+        a.TargetKind = TQelgUnitActItem::tkAllMonsters;
+    } else {
+        a.TargetKind = TQelgUnitActItem::tkOneMonster;
+        a.TargetIndex = BestIndex(TroopCount(), [&](int i) { return ScoreAttackOn(*TroopAt(i)); });
+    }
+}
+
+// ------------------------------------------------------- battle sprite
+
+namespace {
+
+constexpr int kDeath = 1;
+
+int BattleConditionNow() { return TQelgMonster::CurrentCondition(); }
+
+// The per-hero settings of an item or skill for a hero; the reset values
+// when the item has none for it.
+const TQelCBADataItem& MotionsFor(const TQelCBAData& motions, int heroId)
+{
+    static const TQelCBADataItem defaults(0);
+    const TQelCBADataItem* entry = motions.FindById(heroId);
+    return entry ? *entry : defaults;
+}
+
+}  // namespace
+
+void TQelgPlayerItem::PrepareBattle()
+{
+    ActionStep = 0;
+    LastPose = 18;
+    PopupTimer = 0;
+    if (Prepared) return;
+    BattleAutoFlag = (BattleScene && BattleScene->AutoBattle) || AutoBattle;
+    PendingRow = Row;
+    FlashStrength = 0;
+    FlashFrames = 0;
+    LoadBattleGraphics();
+    Prepared = true;
+}
+
+void TQelgPlayerItem::LoadBattleGraphics()
+{
+    // The pose and weapon sheets come from the battler animation set; until
+    // the database carries the sets the sprite keeps empty sheets.
+    ApplyEquipmentConditions();
+}
+
+void TQelgPlayerItem::PlaceHome(int condition, int index, int count)
+{
+    const int offset = Row == 0 ? 24 : 0;
+    if (QelBattle && QelBattle->AutoPlacement != 0) {
+        const int layout = BattleScene ? BattleScene->Formation : 0;
+        const int terrain = BattleScene ? BattleScene->TerrainId : 0;
+        HomeX = QelBattle->HeroPlaceX(condition, layout, offset, index, count, terrain);
+        HomeY = QelBattle->HeroPlaceY(condition, layout, index, count, terrain) - 24;
+        return;
+    }
+    const TQelPlayerItem& hero = Record();
+    // In a back attack the party's side is mirrored; the front-row offset
+    // keeps its direction, as in the automatic placement and the row slide.
+    HomeX = condition == 2 ? 320 - (hero.BattleX + offset) : hero.BattleX - offset;
+    HomeY = hero.BattleY;
+}
+
+int TQelgPlayerItem::InitialFacing(int condition, int index) { return condition == 3 ? index % 2 : 0; }
+
+int TQelgPlayerItem::FacingFor(int condition, int index)
+{
+    auto anyMonster = [](auto pred) {
+        for (int i = 0; i < TroopCount(); ++i)
+            if (TroopAt(i)->Present && pred(TroopAt(i)->ScreenX)) return true;
+        return false;
+    };
+    switch (condition) {
+    case 2: return anyMonster([this](int x) { return x >= ScreenX; }) ? 1 : 0;
+    case 3:
+    case 4: return index % 2;
+    default: return anyMonster([this](int x) { return x <= ScreenX; }) ? 0 : 1;
+    }
+}
+
+void TQelgPlayerItem::RefreshPose()
+{
+    if (const int worst = WorstCondition(); worst != 0) {
+        Pose = worst == kDeath ? 7 : 9;
+        return;
+    }
+    Pose = (PendingPose == 1 || PendingPose == 2 || PendingPose == 13) ? PendingPose : 15;
+}
+
+bool TQelgPlayerItem::SelectAttackHand(int hand)
+{
+    AttackingHand = hand;
+    RepeatCount = ProjectileArc = ProjectileMode = 0;
+    Ranged = false;
+    TQelItemItem* item = ItemRecord(Equipment[size_t(hand == 1 ? 1 : 0)]);
+    if (item && item->IsWeapon()) {
+        const TQelCBADataItem& settings = MotionsFor(item->HeroMotions, Id);
+        if (item->AttackAll && Action->TargetKind == TQelgUnitActItem::tkOneMonster)
+            Action->TargetKind = TQelgUnitActItem::tkAllMonsters;
+        Ranged = settings.Ranged;
+        ProjectileSpeed = settings.ProjectileSpeed;
+        RepeatCount = settings.RepeatCount;
+        ProjectileArc = item->ProjectileArc;
+        ProjectileMode = item->ProjectileMode;
+        if (Ranged && !item->AttackAll && (ProjectileMode == 1 || ProjectileMode == 2)) ProjectileMode = 0;
+    }
+    StrikeDuration = 40 * (Clamp(ProjectileSpeed, 0, 2) + 1);
+    TQelItemItem* first = ItemRecord(Equipment[0]);
+    if (first && first->IsWeapon()) return true;
+    return Equipment[1] == 0;
+}
+
+bool TQelgPlayerItem::PoseDone()
+{
+    bool done;
+    if (PoseAnimationId > 0 && PoseAnimation.Animation)
+        done = PoseAnimationCounter >= 2 * (PoseAnimation.Animation->FrameCount() - 1);
+    else
+        done = MotionTimer > 59;
+    if (done) MotionTimer = 0;
+    return done;
+}
+
+namespace {
+
+// The rise of a jump at timer t (0 for other motions).
+double JumpArc(int movementType, int t)
+{
+    return movementType == 2 ? SinByte(static_cast<uint8_t>(t * 128 / 25)) * 16 : 0;
+}
+
+}  // namespace
+
+bool TQelgPlayerItem::MoveToTarget()
+{
+    const int t = MotionTimer;
+    const double arc = JumpArc(MovementType, t);
+    if (t < 25) {
+        ScreenX = HomeX + (ActionX - HomeX) * t / 25;
+        ScreenY = HomeY + (ActionY - HomeY) * t / 25 - static_cast<int>(arc);
+    }
+    if (t <= 25) return false;
+    ScreenX = ActionX;
+    ScreenY = ActionY;
+    MotionTimer = PoseAnimationCounter = 0;
+    return true;
+}
+
+bool TQelgPlayerItem::MoveHome()
+{
+    const int t = MotionTimer;
+    const double arc = JumpArc(MovementType, t);
+    if (t > 25) {
+        ScreenX = (50 - t) * (ActionX - HomeX) / 25 + HomeX;
+        ScreenY = static_cast<int>(arc) + HomeY + (50 - t) * (ActionY - HomeY) / 25;
+    }
+    if (t <= 50) return false;
+    ScreenX = HomeX;
+    ScreenY = HomeY;
+    MotionTimer = PoseAnimationCounter = 0;
+    return true;
+}
+
+void TQelgPlayerItem::PlayActionAnimation(int animationId)
+{
+    if (animationId <= 0) return;
+    const bool mirror = Facing != 0;
+    switch (Action->TargetKind) {
+    case TQelgUnitActItem::tkOneHero: QelgPlayer->PlayAnimation(animationId, mirror, Action->TargetIndex); break;
+    case TQelgUnitActItem::tkAllHeroes: QelgPlayer->PlayAnimation(animationId, mirror, -1); break;
+    case TQelgUnitActItem::tkOneMonster:
+        if (QelgMonster) QelgMonster->PlayAnimation(animationId, mirror, Action->TargetIndex);
+        break;
+    case TQelgUnitActItem::tkAllMonsters:
+        if (QelgMonster) QelgMonster->PlayAnimation(animationId, mirror, -1);
+        break;
+    default: QelgPlayer->PlayAnimation(animationId, mirror, -2); break;
+    }
+}
+
+void TQelgPlayerItem::StartStrikes()
+{
+    MotionTimer = PoseAnimationCounter = 0;
+    StrikesDone = StrikesStarted = 0;
+    if (ActingKind == 1) {
+        Pose = 5;
+        return;
+    }
+    if (SelectAttackHand(0)) {
+        Pose = 1;
+    } else {
+        SelectAttackHand(1);
+        Pose = 2;
+    }
+    if (!Ranged) PlayActionAnimation(AttackAnimationId());
+}
+
+int TQelgPlayerItem::PoseEntry()
+{
+    switch (Pose) {
+    case 1: return Facing == 1 ? 2 : 1;
+    case 2: return Facing == 1 ? 1 : 2;
+    case 3: return 1;
+    case 4: return 8;
+    case 5: {
+        if (Action->Kind == TQelgUnitActItem::akSkill && QelSkill)
+            if (const TQelSkillItem* skill = QelSkill->FindById(Action->SkillId))
+                return MotionsFor(skill->HeroMotions, Id).Pose;
+        return 3;
+    }
+    case 6: return 11;
+    case 7: return 4;
+    case 8: return 5;
+    case 9: {
+        const int worst = WorstCondition();
+        return worst != 0 ? Status(worst).BattlePose : 6;
+    }
+    case 10: return 7;
+    case 12: return 8;
+    case 13: return 9;
+    case 14: return 10;
+    case 16: return 9;
+    default: return 0;
+    }
+}
+
+void TQelgPlayerItem::UpdateBattleSprite()
+{
+    UpdateEffects();
+    if (PopupTimer > 0) PopupTimer -= 4;
+    MotionTimer += 2;
+    const bool victory = BattleScene && BattleScene->EndState == 2;
+    if (victory) {
+        if (WorstCondition() != kDeath) Pose = 14;
+    } else {
+        // A row change slides the sprite by 24 pixels at once.
+        if (PendingRow != Row) {
+            int dx = PendingRow == 0 ? -24 : 24;
+            const int condition = BattleConditionNow();
+            if (Facing == 1 && condition != 2 && condition != 4) dx = -dx;
+            ScreenX += dx;
+            HomeX = ScreenX;
+            Row = PendingRow;
+        }
+        switch (Pose) {
+        case 6:
+            if (PoseDone()) Pose = 15;
+            break;
+        case 11: Pose = 15; break;
+        case 8:
+            if (PoseDone())
+                Pose = (PendingPose == 1 || PendingPose == 2 || PendingPose == 5 || PendingPose == 13) ? PendingPose
+                                                                                                      : 15;
+            break;
+        case 9:
+        case 10:
+            if (ActionStep == 2) ActionStep = 0;
+            break;
+        case 15:
+        case 17:
+            ActionStep = 0;
+            if (WorstCondition() != 0) Pose = 9;
+            else Pose = Action->BasicKind == 2 ? 10 : 0;
+            break;
+        case 16:
+            if (BattleScene && BattleScene->Phase == 4) ScreenX += Facing == 0 ? 6 : -6;
+            break;
+        default: break;
+        }
+        // The walk toward the target and back.
+        if (Pose == 12 && (MovementType == 0 || MoveToTarget())) {
+            StartStrikes();
+        } else if (MovementType > 0 && (Pose == 4 || Pose == 13)) {
+            if (MoveHome()) Pose = 15;
+        }
+    }
+    static constexpr int kCycle[4] = {0, 1, 2, 1};
+    static constexpr int kDamaged[4] = {0, 1, 2, 2};
+    const int step = MotionTimer / 20;
+    switch (Pose) {
+    case 1:
+    case 2: FrameIndex = std::min(MotionTimer / 20, 2); break;
+    case 8: FrameIndex = kDamaged[step % 4]; break;
+    case 10: FrameIndex = std::min(step, 2); break;
+    default: FrameIndex = kCycle[step % 4]; break;
+    }
+}
+
+void TQelgPlayer::SetupBattle()
+{
+    if (!QelgPartyInfo) return;
+    const int n = QelgPartyInfo->MemberCount();
+    bool frontStands = false;
+    for (int i = 0; i < n; ++i) {
+        TQelgPlayerItem& h = *QelgPartyInfo->MemberAt(i);
+        if (h.Row == 0 && !h.IsIncapacitated()) frontStands = true;
+    }
+    if (!frontStands)
+        for (int i = 0; i < n; ++i) QelgPartyInfo->MemberAt(i)->Row = 0;
+    const int condition = BattleConditionNow();
+    const bool firstStrike = BattleScene && BattleScene->FirstStrike;
+    for (int i = 0; i < n; ++i) {
+        TQelgPlayerItem& h = *QelgPartyInfo->MemberAt(i);
+        h.Prepared = false;
+        h.PrepareBattle();
+        h.PlaceHome(condition, i, n);
+        h.HomeX = std::max(h.HomeX, 24);
+        h.ScreenX = h.HomeX;
+        h.ScreenY = h.HomeY;
+        h.Facing = TQelgPlayerItem::InitialFacing(condition, i);
+        if (h.IsIncapacitated()) continue;
+        if (condition == 1 || condition == 3) h.Gauge = UnitGaugeFull;
+        else if (condition == 2 || condition == 4) h.Gauge = 0;
+        else if (condition == 0 && (firstStrike || h.StartsWithFullGauge())) h.Gauge = UnitGaugeFull;
+        else h.Gauge = UnitGaugeFull / 2;
+    }
+}
+
+void TQelgPlayer::UpdateFacing()
+{
+    if (!QelgPartyInfo) return;
+    const int condition = BattleConditionNow();
+    for (int i = 0; i < QelgPartyInfo->MemberCount(); ++i) {
+        TQelgPlayerItem& h = *QelgPartyInfo->MemberAt(i);
+        h.Facing = h.FacingFor(condition, i);
+    }
+}
+
+void TQelgPlayer::RelayoutBattle()
+{
+    if (!QelgPartyInfo || QelgPartyInfo->MemberCount() == 0) return;
+    const int n = QelgPartyInfo->MemberCount();
+    QelgPartyInfo->MemberAt(n - 1)->PrepareBattle();
+    const int condition = BattleConditionNow();
+    for (int i = 0; i < n; ++i) {
+        TQelgPlayerItem& h = *QelgPartyInfo->MemberAt(i);
+        h.PlaceHome(condition, i, n);
+        h.ScreenX = h.HomeX;
+        h.ScreenY = h.HomeY;
+        h.Facing = h.FacingFor(condition, i);
+    }
+}
+
+void TQelgPlayer::PlayAnimation(int animationId, bool mirror, int target)
+{
+    if (animationId != 0) {
+        if (!QelAnimation) throw Exception("Event script referenced a battle animation that does not exist.");
+        AnimationPlayer.SetAnimation(QelAnimation->AnimationById(animationId), mirror ? 1 : 0, target == -2);
+    } else {
+        AnimationPlayer.Clear();
+        AnimationPlayer.Animation = nullptr;
+    }
+    AnimationId = animationId;
+    AnimationTarget = target;
+    AnimationCounter = 0;
+    Playing = true;
+}
+
+void TQelgPlayer::UpdateBattle()
+{
+    const int n = QelgPartyInfo ? QelgPartyInfo->MemberCount() : 0;
+    for (int i = 0; i < n; ++i)
+        if (TQelgPlayerItem* h = QelgPartyInfo->MemberAt(i); h->Present) h->UpdateBattleSprite();
+    if (!Playing) return;
+    AnimationCounter += 1;
+    // Unlike the troop's, an animation of id 0 takes no time on the heroes.
+    if (AnimationId == 0 || !AnimationPlayer.Animation) {
+        Playing = false;
+        return;
+    }
+    const int end = AnimationTarget == -2 ? 2 * AnimationPlayer.LastTimingFrame()
+                                          : 2 * AnimationPlayer.Animation->FrameCount();
+    if (AnimationCounter >= end) {
+        Playing = false;
+        return;
+    }
+    const int f = AnimationFrameAfter(AnimationCounter);
+    const TQelFlash screen = AnimationPlayer.ScreenFlashAt(f);
+    if (QelgScreen) QelgScreen->StartFlash(screen.Red, screen.Green, screen.Blue, screen.Strength, 0, 0);
+    const TQelFlash target = AnimationPlayer.TargetFlashAt(f);
+    const int shake = AnimationPlayer.ShakeAt(f);
+    for (int i = 0; i < n; ++i) {
+        if (AnimationTarget != -1 && AnimationTarget != i) continue;
+        TQelgPlayerItem& h = *QelgPartyInfo->MemberAt(i);
+        h.StartFlash(target.Red, target.Green, target.Blue, target.Strength, 0);
+        if (shake == 1) h.StartShake(3, 4, 30);
+    }
+    if (shake == 2 && QelgScreen) QelgScreen->StartShake(3, 4, 30, 0);
+    if (AnimationCounter % 2 == 1) AnimationPlayer.PlayTimingSounds(f);
+}
+
+void TQelgPlayer::StopAnimation()
+{
+    Playing = false;
+    AnimationPlayer.Clear();
+    AnimationPlayer.Animation = nullptr;
+    AnimationId = 0;
+}
+
+void TQelgPlayer::ResetTurns()
+{
+    for (TQelgPlayerItem& h : *this) h.Turns = 0;
 }
 
 // ============================================================== lookups

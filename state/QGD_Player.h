@@ -15,6 +15,7 @@
 // not saved.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,35 @@ public:
     };
     std::vector<TBattleItem> BattleItems;  // ascending ids
     bool BattleAutoFlag = false;
+
+    // ------------------------------------------------------- battle sprite
+    // 0..31 the poses of the battler animation set, 32..63 mirrored.
+    std::array<std::unique_ptr<TNimbraSheet>, 64> PoseSheets;
+    // First-hand weapon, its mirror, first-hand projectile, its mirror; the
+    // same four for the second hand.
+    std::array<std::unique_ptr<TNimbraSheet>, 8> WeaponSheets;
+    int32_t FrameIndex = 0;  // 0..2
+    int32_t StrikesDone = 0, StrikesStarted = 0;
+    int32_t StrikeDuration = 20;  // timer units of one swing
+    std::array<int32_t, 8> ProjectileX{}, ProjectileY{};  // one per troop member
+    int32_t AfterimageX1 = 0, AfterimageY1 = 0, AfterimageX2 = 0, AfterimageY2 = 0, AfterimageX3 = 0,
+            AfterimageY3 = 0;
+    // 0 none, 1 step forward, 2 jump, 3 move to the target.
+    int32_t MovementType = 0;
+    int32_t AfterimageFlag = 0;
+    int32_t RepeatCount = 0;
+    bool Ranged = false;
+    int32_t ProjectileArc = 0;   // 0 straight
+    int32_t ProjectileMode = 0;  // 0 target, 1 troop centre, 2 each monster, 3 one after another
+    int32_t ProjectileSpeed = 0;
+    TQelAnimationGraphic PoseAnimation;
+    int32_t PoseAnimationId = 0;  // -1 after a pose change, 0 none
+    int32_t PoseAnimationCounter = 0;
+    uint8_t LastPose = 18;  // 18: none
+    int32_t SelectedCommand = 0, CurrentCommand = 0;
+    int32_t StrikeMultiplier = 1;
+    int32_t StrikesTotal = 0;
+    bool Prepared = false;
 
     void Reset() override;
     void DescribeField(int id, TCatalogVarData& d, bool reading) override;
@@ -183,7 +213,49 @@ public:
     bool IsHero() override { return true; }
     bool IsMonster() override { return false; }
     bool HasStrongDefense() override { return StrongDefense; }
+    // The automatic choice of a hero's action: a normal attack or a learned
+    // skill with its target, by a score that estimates the share of a
+    // monster's HP an action removes (more for the first living monster and
+    // for a kill) or the share of an ally's HP it restores, less a share for
+    // the SP it costs, plus a small random term. Forced attacks of
+    // conditions pick a random target. A troop must exist.
     void ChooseAutoAction() override;
+    double ScoreSkill(int skillId);
+    double ScoreSkillOn(int skillId, TQelgUnitItem& target);
+    double ScoreAttack();
+    double ScoreAttackOn(TQelgUnitItem& monster);
+    // The hero's slot in the party (0 when it is not a member).
+    int PartyIndex() const;
+
+    // The battle sprite: placement at battle start, poses, the slide
+    // between rows, the motion toward the target and back, and frame
+    // selection. Pose numbers: 0 standing, 1 and 2 first- and second-hand
+    // attack, 4 and 13 walking back, 5 skill, 6 item, 7 dead, 8 damaged,
+    // 9 under a condition, 10 defending, 12 walking forward, 14 victory,
+    // 15 and 17 rest, 16 escaping.
+    void PrepareBattle();
+    void LoadBattleGraphics();
+    // HomeX/HomeY for party slot i of n under a battle condition, the
+    // current row included.
+    void PlaceHome(int condition, int index, int count);
+    static int InitialFacing(int condition, int index);
+    int FacingFor(int condition, int index);
+    void RefreshPose() override;
+    // Takes the hand's weapon settings; true when the first hand attacks.
+    bool SelectAttackHand(int hand);
+    bool PoseDone();
+    // One step of the motion toward ActionX/ActionY and back; true when it
+    // has arrived.
+    bool MoveToTarget();
+    bool MoveHome();
+    // After the walk forward: the skill pose, or the attack of the hand
+    // that strikes first with its battle animation on the targets.
+    void StartStrikes();
+    void PlayActionAnimation(int animationId);
+    void UpdateBattleSprite();
+    // The battler animation set's pose entry (0..31) the pose shows.
+    int PoseEntry();
+    int DrawOrderKey() const { return ScreenY + 24; }
     bool ArmorImposesCondition(int conditionId) override;
     void AfterRecoverAll() override { ApplyEquipmentConditions(); }
 
@@ -224,6 +296,21 @@ public:
     int32_t AnimationId = 0;
     int32_t AnimationTarget = 0;
     int32_t AnimationCounter = 0;
+    bool Playing = false;
+
+    // Battle start of the party: row fix-up, home positions, facing and
+    // starting gauges. Runs after the troop's set-up.
+    void SetupBattle();
+    void UpdateFacing();
+    // After the party changed during a battle.
+    void RelayoutBattle();
+    // target: party index, -1 every member, -2 the whole screen.
+    void PlayAnimation(int animationId, bool mirror, int target);
+    void StopAnimation();
+    // Each battle frame: every present member's sprite, then the hero-side
+    // animation with its flashes, shakes and timing sounds.
+    void UpdateBattle();
+    void ResetTurns();
 
     // Every database hero 1..n exists and is reset.
     void Reset();
