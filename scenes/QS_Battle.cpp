@@ -1,5 +1,6 @@
 #include "scenes/QS_Battle.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -7,6 +8,8 @@
 #include "database/QD_Database.h"
 #include "database/QD_MonGroup.h"
 #include "database/QD_System.h"
+#include "interpreter/QGD_SaveData.h"
+#include "interpreter/QGD_Scripter.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 #include "platform/SysUtils.h"
@@ -43,6 +46,39 @@ const std::string& Word(std::string TQelVocabulary::*which)
 
 // A time gauge's fill: 0..25 pixels for 0..300000.
 int TimeFill(const TQelgUnitItem& unit) { return unit.Gauge / (UnitGaugeFull / 25); }
+
+uint32_t Pressed() { return MultiInputInstance ? MultiInputInstance->Pressed : 0; }
+
+constexpr int32_t StepIdle = 0;
+constexpr int32_t StepQueued = 1;
+
+bool HeroAnimationPlays() { return QelgPlayer && QelgPlayer->Playing; }
+bool AnimationPlays() { return HeroAnimationPlays() || (QelgMonster && QelgMonster->Playing); }
+
+// The hero acts by itself: auto battle or a condition forcing attacks.
+bool ActsByItself(TQelgPlayerItem& hero)
+{
+    return hero.BattleAutoFlag || hero.HasRandomEnemyAttack() || hero.HasRandomAllyAttack();
+}
+
+// What a gauge gains in a frame: its share of the agility of all battlers.
+int GaugeGain(TQelgUnitItem& unit, int agilitySum)
+{
+    const int64_t share = int64_t(agilitySum) * 100 / (int64_t(unit.GetAgility()) + 1);
+    // A share of 0 (no agility at all) fills the gauge at once instead of
+    // dividing by zero.
+    return share > 0 ? int(UnitGaugeFull / share) : UnitGaugeFull;
+}
+
+// Gauges grow outside the party command; with the wait mode only while
+// the player picks a hero.
+bool GaugesGrow(int phase)
+{
+    const bool waitMode = QelgSystem && QelgSystem->BattleWaitMode;
+    return phase != 0 && (!waitMode || phase == 1);
+}
+
+TQelgPlayerItem* Member(int index) { return QelgPartyInfo ? QelgPartyInfo->MemberAt(index) : nullptr; }
 
 }  // namespace
 
@@ -153,7 +189,7 @@ int TQelBattleStatusWindow::FirstAutoReadyHero() const
     for (int index : BattleScene->ReadyQueue) {
         TQelgPlayerItem* hero = QelgPartyInfo->MemberAt(index);
         if (!hero || !hero->IsAlive()) continue;
-        if (hero->BattleAutoFlag || hero->HasRandomEnemyAttack() || hero->HasRandomAllyAttack()) return index;
+        if (ActsByItself(*hero)) return index;
     }
     return -1;
 }
@@ -176,6 +212,126 @@ void TQelBattleStatusWindow::CustomMoveCursor()
     };
     if ((pressed & IB_DOWN) && search(1)) return;
     if (pressed & IB_UP) search(-1);
+}
+
+void TQelBattleStatusWindow::Update()
+{
+    TQelWindow::Update();
+    TQelBattleScene* scene = BattleScene;
+    if (!scene || scene->EndState != 0 || !QelgPartyInfo) return;
+    const int n = PartySize();
+    bool allDown = true;
+    for (int i = 0; i < n; ++i)
+        if (!Member(i)->IsIncapacitated()) allDown = false;
+    if (allDown) return;
+
+    const int layout = Layout();
+    TQelgPlayerItem* cursorHero = Member(Cursor);
+    if (layout > 0 && CursorVisible && Active && cursorHero) {
+        if (Cursor != LastFlashedCursor || FrameCounter % 30 == 0) {
+            cursorHero->StartFlash(31, 31, 31, 24, 16);
+            LastFlashedCursor = Cursor;
+        }
+    } else {
+        LastFlashedCursor = -1;
+    }
+    if ((QelgBattleScripter && QelgBattleScripter->IsRunning()) || !IsOpen()) return;
+    if (layout > 0 && scene->Phase == 1 && (Pressed() & IB_CANCEL)) {
+        ReturnRequested = true;
+        SetCursorVisible(false);
+    }
+    if (scene->Phase != 0 && ReturnRequested) return;
+
+    int sum = 0;
+    for (int i = 0; i < n; ++i)
+        if (Member(i)->Present) sum += Member(i)->GetAgility();
+    if (QelgMonster)
+        for (int i = 0; i < QelgMonster->Count(); ++i)
+            if (QelgMonster->MonsterAt(i)->Present) sum += QelgMonster->MonsterAt(i)->GetAgility();
+
+    for (int j = 0; j < n; ++j) {
+        TQelgPlayerItem& hero = *Member(j);
+        if (!hero.CanAct()) continue;
+        if (hero.ActionStep == StepIdle && !AnimationPlays() && GaugesGrow(scene->Phase))
+            hero.Gauge += GaugeGain(hero, sum);
+        if (hero.Gauge <= UnitGaugeFull) continue;
+        hero.Gauge = UnitGaugeFull;
+        if (HeroAnimationPlays()) continue;
+        for (int k = 0; k < 4; ++k) {
+            if (scene->ReadyQueue[size_t(k)] == j) break;
+            if (scene->ReadyQueue[size_t(k)] == -1) {
+                scene->ReadyQueue[size_t(k)] = j;
+                break;
+            }
+        }
+    }
+    UpdateMonsterGauges(sum);
+
+    if (scene->Phase != 1) return;
+    if (scene->ReadyQueue[0] >= 0) {
+        for (int k = 0; k < 4; ++k) {
+            TQelgPlayerItem* hero = Member(scene->ReadyQueue[size_t(k)]);
+            if (scene->ReadyQueue[size_t(k)] < 0) break;
+            if (hero && !hero->CanAct()) {
+                scene->RemoveReady(k);
+                break;
+            }
+        }
+    }
+    if (layout == 0) {
+        if (scene->CommandWindow.Active) {
+            scene->SetPhase(2);
+        } else if (TQelgPlayerItem* hero = Member(scene->ReadyQueue[0])) {
+            scene->ActingPartyIndex = scene->ReadyQueue[0];
+            scene->ActingHero = hero;
+            scene->OpenHeroCommand(scene->ReadyQueue[0]);
+        }
+        return;
+    }
+    if (Active) {
+        int taken = FirstAutoReadyHero();
+        if (taken < 0 && (Pressed() & IB_DECISION) && cursorHero && cursorHero->Gauge >= UnitGaugeFull) {
+            if (QelgSystem) QelgSystem->PlaySound(QelgSystem->GetDecisionSound());
+            taken = Cursor;
+        }
+        if (taken >= 0) {
+            SetCursor(taken);
+            SetCursorVisible(false);
+            scene->ActingPartyIndex = taken;
+            scene->ActingHero = Member(taken);
+            scene->OpenHeroCommand(taken);
+            return;
+        }
+    }
+    if (scene->ReadyQueue[0] < 0) {
+        SetCursorVisible(false);
+        return;
+    }
+    if (!Active) {
+        SetCursor(scene->ReadyQueue[0]);
+        SetActive(true);
+        scene->PlaceCursorHeroCommand();
+    } else if (Cursor >= 0 && Cursor < n && (Pressed() & (IB_UP | IB_DOWN))) {
+        scene->PlaceCursorHeroCommand();
+    }
+}
+
+void TQelBattleStatusWindow::UpdateMonsterGauges(int agilitySum)
+{
+    TQelBattleScene* scene = BattleScene;
+    if (!scene || !QelgMonster) return;
+    for (int i = 0; i < QelgMonster->Count(); ++i) {
+        TQelgMonsterItem& monster = *QelgMonster->MonsterAt(i);
+        if (!monster.IsAlive() || AnimationPlays()) continue;
+        if (monster.Gauge > UnitGaugeFull && scene->MayAct) {
+            monster.Gauge = 0;
+            monster.ActionStep = StepQueued;
+            scene->LastActorId = -1;
+            scene->QueueMonsterAction(i);
+            return;  // one monster a frame
+        }
+        if (monster.ActionStep == StepIdle && GaugesGrow(scene->Phase)) monster.Gauge += GaugeGain(monster, agilitySum);
+    }
 }
 
 void TQelBattleStatusWindow::Draw()
@@ -296,8 +452,117 @@ void TQelBattleMessageWindow::Close() { TQelWindow::Close(); }
 
 // ------------------------------------------------------------------ scene
 
-TQelBattleScene::TQelBattleScene() = default;
+TQelBattleScene::TQelBattleScene()
+{
+    // The status window's cursor steps only between ready heroes.
+    StatusWindow.CustomCursorMovement = true;
+}
 TQelBattleScene::~TQelBattleScene() = default;
+
+void TQelBattleScene::SetPhase(int value)
+{
+    if (Phase != 4) Phase = value;
+}
+
+void TQelBattleScene::EnterStatusSelection()
+{
+    PartyCommandWindow.SetActive(false);
+    StatusWindow.SetCursorVisible(false);
+    if (ReadyQueue[0] >= 0) StatusWindow.SetCursor(ReadyQueue[0]);
+    if (Layout() == 1) {
+        if (TQelgPlayerItem* hero = Member(ReadyQueue[0] >= 0 ? ReadyQueue[0] : 0)) {
+            PlaceHeroCommandWindow(hero->Id, 244, 160);
+            CommandWindow.SetCursorVisible(false);
+        }
+    }
+    SetPhase(1);
+}
+
+void TQelBattleScene::PlaceHeroCommandWindow(int heroId, int x, int y)
+{
+    CommandWindow.Close();
+    CommandWindow.HeroId = heroId;
+    if (SmallWindows()) CommandWindow.Setup(x, y + 12, 76, 68, false);
+    else CommandWindow.Setup(x, y, 76, 80, false);
+    int count = 0;
+    if (QelgPlayer)
+        while (count < 6 && QelgPlayer->HeroById(heroId)->BattleCommandAt(count) > 0) ++count;
+    CommandWindow.ItemCount = count + 1;
+    CommandWindow.Refresh();
+}
+
+namespace {
+
+int CommandWindowX(int layout, int traditionalX) { return layout == 2 ? 0 : layout == 1 ? 244 : traditionalX; }
+
+}  // namespace
+
+void TQelBattleScene::PlaceCursorHeroCommand()
+{
+    TQelgPlayerItem* hero = Member(std::max(StatusWindow.Cursor, 0));
+    if (!hero) return;
+    const int layout = Layout();
+    PlaceHeroCommandWindow(hero->Id, CommandWindowX(layout, 16), layout == 2 ? 80 : 160);
+}
+
+void TQelBattleScene::OpenHeroCommand(int partyIndex)
+{
+    if (!CommandWindow.Active) {
+        PartyCommandWindow.SetActive(false);
+        StatusWindow.SetActive(false);
+        const int layout = Layout();
+        if (layout == 0) {
+            StatusWindow.SetCursorVisible(true);
+            StatusWindow.SetCursor(partyIndex);
+        }
+        if (TQelgPlayerItem* hero = Member(partyIndex)) {
+            PlaceHeroCommandWindow(hero->Id, CommandWindowX(layout, 28), layout == 2 ? 80 : 160);
+            CommandWindow.SetActive(true);
+        }
+    }
+    SetPhase(2);
+}
+
+void TQelBattleScene::RemoveReady(int k)
+{
+    for (int i = k; i < 3; ++i) ReadyQueue[size_t(i)] = ReadyQueue[size_t(i + 1)];
+    ReadyQueue[3] = -1;
+}
+
+void TQelBattleScene::QueueHeroAction(int partyIndex)
+{
+    TQelgPlayerItem* hero = Member(partyIndex);
+    if (!hero) return;
+    if (QelgPartyInfo) QelgPartyInfo->CountTurn();
+    hero->CountTurn();
+    const TQelgUnitActItem& action = *hero->Action;
+    const bool noTurn = action.TargetKind == TQelgUnitActItem::tkNone && action.Kind != TQelgUnitActItem::akAuto &&
+                        (action.BasicKind == 1 || (action.BasicKind >= 3 && action.BasicKind <= 5));
+    if (!noTurn) {
+        ActionQueue.push_back(hero);
+        if (action.Kind == TQelgUnitActItem::akAuto) hero->ChooseAutoAction();
+        CommandWindow.SetCursorVisible(false);
+        for (int k = 0; k < 4; ++k) {
+            if (ReadyQueue[size_t(k)] != partyIndex) continue;
+            RemoveReady(k);
+            hero->Gauge = 0;
+            hero->ActionStep = StepQueued;
+            break;
+        }
+    }
+    if (QelgBattleScripter) QelgBattleScripter->ClearPageFlags();
+}
+
+void TQelBattleScene::QueueMonsterAction(int troopIndex)
+{
+    if (!QelgMonster) return;
+    TQelgMonsterItem* monster = QelgMonster->MonsterAt(troopIndex);
+    if (QelgPartyInfo) QelgPartyInfo->CountTurn();
+    monster->CountTurn();
+    if (monster->Present) ActionQueue.push_back(monster);
+    if (!ActionQueue.empty()) ActionQueue.back()->ChooseAutoAction();
+    if (QelgBattleScripter) QelgBattleScripter->ClearPageFlags();
+}
 
 void TQelBattleScene::Reset()
 {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scenes/GameWindows.h"
 #include "scenes/QS_Scene.h"
@@ -37,6 +38,8 @@ public:
 
 // One row per party member: name, worst condition, HP (and in layouts 1
 // and 2 SP and the maximum HP), with the time gauges drawn over it.
+class TQelgUnitItem;
+
 class TQelBattleStatusWindow : public TQelWindow {
 public:
     bool ReturnRequested = false;
@@ -51,6 +54,14 @@ public:
     int FirstAutoReadyHero() const;
     // Up and down move only between heroes whose gauge is full.
     void CustomMoveCursor() override;
+    // The time-gauge engine: every battler's gauge fills by its share of
+    // the agility of all; a full hero joins the ready queue, a full monster
+    // queues its action; in status selection a ready hero is taken (the
+    // first by itself in layout 0, the one the player confirms in layouts
+    // 1 and 2, one acting by itself before either).
+    void Update() override;
+    // The monster half, with the agility sum of all battlers present.
+    void UpdateMonsterGauges(int agilitySum);
     void Draw() override;
 };
 
@@ -115,9 +126,16 @@ public:
     TQelBattleMonsterWindow EnemyTargetWindow;
     TQelBattleMessageWindow MessageWindow;
 
+    TQelWindow PartyCommandWindow;
+
     // Party indices of the heroes whose gauge is full and who have not
     // chosen yet, in the order they became ready; -1 empty. Entry 4 stays -1.
     std::array<int32_t, 5> ReadyQueue{-1, -1, -1, -1, -1};
+    // Battlers whose chosen action waits to be carried out, oldest first.
+    std::vector<TQelgUnitItem*> ActionQueue;
+    // The hero whose command is being chosen (-1 after a party command).
+    int32_t ActingPartyIndex = -1;
+    TQelgUnitItem* ActingHero = nullptr;
 
     // The main interpreter's pass runs only while this is set.
     bool MayAct = true;
@@ -126,6 +144,24 @@ public:
 
     // A hero's escape command may be tried (not in a pincer attack).
     bool CanHeroEscape() const { return CanEscape && Condition >= 0 && Condition <= 3; }
+
+    // Stores the phase; the escape phase (4) is never left.
+    void SetPhase(int value);
+    // Phase 1: waiting for a ready hero.
+    void EnterStatusSelection();
+    // The hero command window for a hero, at (x, y) (12 lower with small
+    // windows), with the hero's commands up to the first missing one and
+    // the row change.
+    void PlaceHeroCommandWindow(int heroId, int x, int y);
+    // Placed for the hero under the status cursor.
+    void PlaceCursorHeroCommand();
+    // Phase 2: the hero's command choice.
+    void OpenHeroCommand(int partyIndex);
+    // The chosen action of a hero or a monster enters the action queue.
+    void QueueHeroAction(int partyIndex);
+    void QueueMonsterAction(int troopIndex);
+    // The ready queue without entry k, the entries behind it moved forward.
+    void RemoveReady(int k);
 
     void Reset() override;
     void Update() override;

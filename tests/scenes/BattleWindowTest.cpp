@@ -462,4 +462,283 @@ TEST_F(BattleWindows, TheMessageWindowShowsLineZeroAndRefusesLinesOutsideFour)
     EXPECT_EQ(readText(w.ComposedSheet, 8, 8, 2), "  ");
 }
 
+
+// ------------------------------------------------------------ time gauges
+
+class BattleGauges : public BattleWindows {
+protected:
+    BattleGauges()
+    {
+        const int agility[] = {20, 30, 40, 50};
+        for (int id = 1; id <= 4; ++id) QelPlayer->HeroById(id)->Curves.SetValueAt(5, 1, agility[id - 1]);
+        heroes = std::make_unique<TQelgPlayer>();
+        QelgPlayer = heroes.get();
+        partyInfo = std::make_unique<TQelgPartyInfo>();
+        QelgPartyInfo = partyInfo.get();
+        for (int id = 1; id <= 4; ++id) {
+            partyInfo->AddMember(id);
+            hero(id - 1).Hp = 100;
+        }
+        QelMonster->MonsterById(1)->Agility = 10;
+        addMonster(1, 30, true);
+        layout(0, 0);
+    }
+    // Heroes 20 + 30 + 40 + 50 and one monster 10 (each more monster 10).
+    static int gain(int agility, int sum = 150) { return 300000 / ((sum * 100) / (agility + 1)); }
+    void openStatus(int phase)
+    {
+        scene.StatusWindow.Setup();
+        scene.Phase = phase;
+    }
+    void frame(uint32_t pressed = 0)
+    {
+        rig.input->Pressed = pressed;
+        scene.StatusWindow.Update();
+        rig.input->Pressed = 0;
+    }
+    std::vector<int> ready() const
+    {
+        std::vector<int> q;
+        for (int k : scene.ReadyQueue)
+            if (k >= 0) q.push_back(k);
+        return q;
+    }
+};
+
+TEST_F(BattleGauges, GaugesFillByTheirShareOfAllAgilityInThePhasesTheWaitModeAllows)
+{
+    ASSERT_EQ(hero(0).GetAgility(), 20);
+    ASSERT_EQ(troop->MonsterAt(0)->GetAgility(), 10);
+    struct Case {
+        int phase;
+        bool waitMode;
+        bool grows;
+    } cases[] = {
+        {0, false, false}, {1, false, true}, {2, false, true}, {4, false, true},
+        {0, true, false},  {1, true, true},  {2, true, false}, {4, true, false},
+    };
+    for (const Case& c : cases) {
+        QelgSystem->BattleWaitMode = c.waitMode;
+        for (int i = 0; i < 4; ++i) hero(i).Gauge = 0;
+        troop->MonsterAt(0)->Gauge = 0;
+        openStatus(c.phase);
+        scene.ReadyQueue = {-1, -1, -1, -1, -1};
+        frame();
+        frame();
+        const int agility[] = {20, 30, 40, 50};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(hero(i).Gauge, c.grows ? 2 * gain(agility[i]) : 0)
+                << "phase " << c.phase << " wait " << c.waitMode << " hero " << i;
+        EXPECT_EQ(troop->MonsterAt(0)->Gauge, c.grows ? 2 * gain(10) : 0) << c.phase << c.waitMode;
+    }
+}
+
+TEST_F(BattleGauges, AHeroIsReadyOnlyAfterItsGaugePassesFullAndJoinsTheQueueOnce)
+{
+    openStatus(2);
+    hero(0).Gauge = UnitGaugeFull - gain(20);
+    hero(2).Gauge = UnitGaugeFull - 1;
+    hero(3).Gauge = UnitGaugeFull + 5;
+    hero(3).ActionStep = 1;  // queued: no growth, but already past full
+    frame();
+    EXPECT_EQ(hero(0).Gauge, UnitGaugeFull) << "exactly full is not ready yet";
+    EXPECT_EQ(hero(2).Gauge, UnitGaugeFull);
+    EXPECT_EQ(hero(3).Gauge, UnitGaugeFull);
+    EXPECT_EQ(ready(), (std::vector<int>{2, 3}));
+    frame();
+    EXPECT_EQ(ready(), (std::vector<int>{2, 3, 0}));
+    frame();
+    EXPECT_EQ(ready(), (std::vector<int>{2, 3, 0})) << "no hero twice";
+    EXPECT_EQ(scene.ReadyQueue[4], -1);
+    EXPECT_EQ(hero(1).Gauge, 3 * gain(30));
+
+    hero(1).SetCondition(1, 1);  // death: cannot act
+    const int before = hero(1).Gauge;
+    frame();
+    EXPECT_EQ(hero(1).Gauge, before) << "a hero who cannot act does not fill";
+}
+
+TEST_F(BattleGauges, AnAnimationHoldsGaugesAndTheHeroSideOneHoldsTheQueue)
+{
+    openStatus(2);
+    hero(0).Gauge = UnitGaugeFull + 1;
+    QelgPlayer->Playing = true;
+    frame();
+    EXPECT_EQ(hero(0).Gauge, UnitGaugeFull);
+    EXPECT_EQ(hero(1).Gauge, 0);
+    EXPECT_TRUE(ready().empty());
+    QelgPlayer->Playing = false;
+    QelgMonster->Playing = true;
+    hero(0).Gauge = UnitGaugeFull + 1;
+    frame();
+    EXPECT_EQ(hero(1).Gauge, 0);
+    EXPECT_EQ(troop->MonsterAt(0)->Gauge, 0);
+    EXPECT_EQ(ready(), (std::vector<int>{0})) << "a monster-side animation does not hold the queue";
+}
+
+TEST_F(BattleGauges, OneMonsterAFrameQueuesItsActionAndOnlyWhileItMayAct)
+{
+    addMonster(1, 30, true);
+    addMonster(1, 30, true);
+    for (int i = 0; i < 3; ++i) troop->MonsterAt(i)->Gauge = UnitGaugeFull + 1;
+    openStatus(2);
+    scene.MayAct = false;
+    scene.LastActorId = 5;
+    frame();
+    EXPECT_TRUE(scene.ActionQueue.empty());
+    EXPECT_EQ(troop->MonsterAt(2)->Gauge, UnitGaugeFull + 1 + gain(10, 170)) << "keeps growing while it may not act";
+    scene.MayAct = true;
+    frame();
+    ASSERT_EQ(scene.ActionQueue.size(), 1u);
+    EXPECT_EQ(scene.ActionQueue[0], troop->MonsterAt(0));
+    EXPECT_EQ(troop->MonsterAt(0)->Gauge, 0);
+    EXPECT_EQ(troop->MonsterAt(0)->ActionStep, 1);
+    EXPECT_EQ(troop->MonsterAt(0)->Turns, 1);
+    EXPECT_EQ(partyInfo->Turns, 1);
+    EXPECT_EQ(scene.LastActorId, -1);
+    EXPECT_EQ(troop->MonsterAt(1)->Gauge, UnitGaugeFull + 1 + gain(10, 170)) << "the others wait for the next frame";
+    frame();
+    ASSERT_EQ(scene.ActionQueue.size(), 2u);
+    EXPECT_EQ(scene.ActionQueue[1], troop->MonsterAt(1));
+    EXPECT_EQ(troop->MonsterAt(0)->Gauge, 0) << "a queued monster does not fill";
+}
+
+TEST_F(BattleGauges, TheTraditionalLayoutOpensTheFirstReadyHerosCommandsAtOnce)
+{
+    for (int small : {0, 1}) {
+        layout(0, small);
+        scene.ReadyQueue = {-1, -1, -1, -1, -1};
+        scene.CommandWindow.Close();
+        TQelgPlayerItem& h = hero(1);
+        h.OwnCommands = true;
+        for (int p = 0; p < 6; ++p) h.SetBattleCommand(p, 0);
+        h.SetBattleCommand(0, 1);
+        h.SetBattleCommand(1, 1);
+        h.SetBattleCommand(3, 1);  // after the gap: not counted
+        for (int i = 0; i < 4; ++i) hero(i).Gauge = 0;
+        h.Gauge = UnitGaugeFull + 1;
+        openStatus(1);
+        frame();
+        EXPECT_EQ(scene.Phase, 2) << small;
+        EXPECT_EQ(scene.ActingPartyIndex, 1);
+        EXPECT_EQ(scene.ActingHero, &h);
+        EXPECT_TRUE(scene.CommandWindow.Active);
+        EXPECT_EQ(scene.CommandWindow.HeroId, h.Id);
+        EXPECT_EQ(placeOf(scene.CommandWindow), small ? (TRect{28, 172, 104, 240}) : (TRect{28, 160, 104, 240}));
+        EXPECT_EQ(scene.CommandWindow.ItemCount, 3);
+        EXPECT_EQ(scene.StatusWindow.Cursor, 1);
+        EXPECT_TRUE(scene.StatusWindow.CursorVisible);
+        EXPECT_FALSE(scene.StatusWindow.Active);
+        EXPECT_EQ(ready(), (std::vector<int>{1})) << "the hero stays ready until its action is queued";
+    }
+}
+
+TEST_F(BattleGauges, InTheOtherLayoutsThePlayerPicksAReadyHeroAndConfirms)
+{
+    layout(1, 0);
+    hero(0).Gauge = UnitGaugeFull + 1;
+    hero(2).Gauge = UnitGaugeFull + 1;
+    openStatus(1);
+    frame();
+    EXPECT_EQ(ready(), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(scene.StatusWindow.Active);
+    EXPECT_EQ(scene.StatusWindow.Cursor, 0);
+    EXPECT_EQ(scene.CommandWindow.HeroId, hero(0).Id);
+    EXPECT_EQ(placeOf(scene.CommandWindow), (TRect{244, 160, 320, 240}));
+    EXPECT_EQ(scene.Phase, 1) << "nothing is taken without the decision key";
+    frame(IB_DOWN);
+    EXPECT_EQ(scene.StatusWindow.Cursor, 2) << "hero 1's gauge is not full";
+    EXPECT_EQ(scene.CommandWindow.HeroId, hero(2).Id);
+    EXPECT_EQ(soundsOf([&] { frame(IB_DECISION); }), (std::set<std::string>{"decision"}));
+    EXPECT_EQ(scene.Phase, 2);
+    EXPECT_EQ(scene.ActingPartyIndex, 2);
+    EXPECT_FALSE(scene.StatusWindow.CursorVisible);
+    EXPECT_TRUE(scene.CommandWindow.Active);
+    EXPECT_EQ(scene.CommandWindow.HeroId, hero(2).Id);
+}
+
+TEST_F(BattleGauges, TheDecisionOnAHeroNotReadyTakesNoOne)
+{
+    layout(2, 0);
+    hero(2).Gauge = UnitGaugeFull + 1;
+    openStatus(1);
+    frame();
+    scene.StatusWindow.Cursor = 1;
+    EXPECT_TRUE(soundsOf([&] { frame(IB_DECISION); }).empty());
+    EXPECT_EQ(scene.Phase, 1);
+    EXPECT_EQ(scene.ActingPartyIndex, -1);
+}
+
+TEST_F(BattleGauges, AHeroActingByItselfIsTakenBeforeThePlayersChoice)
+{
+    layout(2, 0);
+    hero(0).Gauge = UnitGaugeFull + 1;
+    hero(2).Gauge = UnitGaugeFull + 1;
+    hero(2).BattleAutoFlag = true;
+    openStatus(1);
+    frame();
+    frame(IB_DECISION);
+    EXPECT_EQ(scene.ActingPartyIndex, 2);
+    EXPECT_EQ(scene.Phase, 2);
+    EXPECT_EQ(placeOf(scene.CommandWindow), (TRect{0, 80, 76, 160}));
+}
+
+TEST_F(BattleGauges, CancellingTheHeroChoiceAsksForTheReturnAndHoldsTheGauges)
+{
+    layout(1, 0);
+    openStatus(1);
+    frame();
+    const int g = hero(0).Gauge;
+    frame(IB_CANCEL);
+    EXPECT_TRUE(scene.StatusWindow.ReturnRequested);
+    EXPECT_FALSE(scene.StatusWindow.CursorVisible);
+    EXPECT_EQ(hero(0).Gauge, g);
+    frame();
+    EXPECT_EQ(hero(0).Gauge, g);
+    scene.StatusWindow.ReturnRequested = false;  // the scene took the return
+    frame();
+    EXPECT_EQ(hero(0).Gauge, g + gain(20));
+}
+
+TEST_F(BattleGauges, AReadyHeroWhoCannotActLeavesTheQueue)
+{
+    openStatus(2);
+    scene.ReadyQueue = {3, 1, 2, -1, -1};
+    hero(1).SetCondition(1, 1);
+    scene.Phase = 1;
+    layout(1, 0);
+    frame();
+    EXPECT_EQ(ready(), (std::vector<int>{3, 2}));
+}
+
+TEST_F(BattleGauges, AQueuedHeroLeavesTheReadyQueueWithAnEmptyGauge)
+{
+    scene.ReadyQueue = {2, 0, 3, -1, -1};
+    TQelgPlayerItem& h = hero(0);
+    h.Gauge = UnitGaugeFull;
+    h.Action->Kind = TQelgUnitActItem::akBasic;
+    h.Action->BasicKind = 0;
+    h.Action->TargetKind = TQelgUnitActItem::tkOneMonster;
+    scene.QueueHeroAction(0);
+    EXPECT_EQ(ready(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(scene.ReadyQueue[3], -1);
+    EXPECT_EQ(h.Gauge, 0);
+    EXPECT_EQ(h.ActionStep, 1);
+    ASSERT_EQ(scene.ActionQueue.size(), 1u);
+    EXPECT_EQ(scene.ActionQueue[0], &h);
+    EXPECT_EQ(h.Turns, 1);
+    EXPECT_EQ(partyInfo->Turns, 1);
+
+    TQelgPlayerItem& other = hero(2);
+    other.Gauge = UnitGaugeFull;
+    other.Action->Kind = TQelgUnitActItem::akBasic;
+    other.Action->BasicKind = 3;
+    other.Action->TargetKind = TQelgUnitActItem::tkNone;
+    scene.QueueHeroAction(2);
+    EXPECT_EQ(ready(), (std::vector<int>{2, 3})) << "an action without a turn is not queued";
+    EXPECT_EQ(other.Gauge, UnitGaugeFull);
+    EXPECT_EQ(scene.ActionQueue.size(), 1u);
+    EXPECT_EQ(partyInfo->Turns, 2);
+}
+
 }  // namespace
