@@ -15,7 +15,9 @@
 #include "database/QD_MonGroup.h"
 #include "database/QD_Monster.h"
 #include "database/QD_System.h"
+#include "platform/Keys.h"
 #include "state/QGD_Monster.h"
+#include "tests/support/KeyPress.h"
 #include "tests/scenes/MessageWindowRig.h"
 
 namespace {
@@ -655,6 +657,32 @@ TEST_F(BattleGauges, InTheOtherLayoutsThePlayerPicksAReadyHeroAndConfirms)
     EXPECT_FALSE(scene.StatusWindow.CursorVisible);
     EXPECT_TRUE(scene.CommandWindow.Active);
     EXPECT_EQ(scene.CommandWindow.HeroId, hero(2).Id);
+}
+
+TEST_F(BattleGauges, TheKeysOfThePlayerPickTheHeroThroughTheInputPoller)
+{
+    layout(1, 0);
+    hero(1).Gauge = UnitGaugeFull + 1;
+    hero(3).Gauge = UnitGaugeFull + 1;
+    openStatus(1);
+    auto pass = [&] {
+        rig.input->Update();
+        scene.StatusWindow.Update();
+    };
+    pass();
+    ASSERT_EQ(scene.StatusWindow.Cursor, 1);
+    testsupport::holdKey(VK_DOWN, 1, pass);
+    pass();
+    EXPECT_EQ(scene.StatusWindow.Cursor, 3);
+    EXPECT_EQ(scene.CommandWindow.HeroId, hero(3).Id);
+    testsupport::holdKey(VK_DOWN, 1, pass);
+    pass();
+    EXPECT_EQ(scene.StatusWindow.Cursor, 1) << "round the party to the other ready hero";
+    EXPECT_EQ(scene.Phase, 1);
+    testsupport::holdKey(VK_RETURN, 1, pass);
+    EXPECT_EQ(scene.Phase, 2);
+    EXPECT_EQ(scene.ActingPartyIndex, 1);
+    EXPECT_EQ(scene.CommandWindow.HeroId, hero(1).Id);
 }
 
 TEST_F(BattleGauges, TheDecisionOnAHeroNotReadyTakesNoOne)
