@@ -685,6 +685,35 @@ TEST_F(BattleGauges, TheKeysOfThePlayerPickTheHeroThroughTheInputPoller)
     EXPECT_EQ(scene.CommandWindow.HeroId, hero(1).Id);
 }
 
+TEST_F(BattleGauges, TheHeroUnderTheCursorFlashesWhenTheCursorMovesAndEveryThirtyFrames)
+{
+    layout(1, 0);
+    openStatus(1);
+    hero(0).Gauge = hero(2).Gauge = UnitGaugeFull + 1;
+    frame();  // the cursor comes onto hero 0
+    frame();
+    EXPECT_EQ(hero(0).FlashFrames, 16);
+    EXPECT_EQ(hero(0).FlashRed, 31);
+    EXPECT_EQ(hero(0).FlashStrength, 24);
+    hero(0).FlashFrames = 0;
+    while (scene.StatusWindow.FrameCounter % 30 != 29) {
+        frame();
+        ASSERT_EQ(hero(0).FlashFrames, 0) << "frame " << scene.StatusWindow.FrameCounter;
+    }
+    frame();
+    EXPECT_EQ(hero(0).FlashFrames, 16) << "again on a multiple of 30";
+    frame(IB_DOWN);
+    EXPECT_EQ(hero(2).FlashFrames, 16) << "the cursor moved";
+
+    layout(0, 0);
+    hero(1).FlashFrames = 0;
+    scene.StatusWindow.SetActive(true);
+    scene.StatusWindow.Cursor = 1;
+    frame();
+    EXPECT_EQ(hero(1).FlashFrames, 0) << "no flash in the traditional layout";
+    EXPECT_EQ(scene.StatusWindow.LastFlashedCursor, -1);
+}
+
 TEST_F(BattleGauges, TheDecisionOnAHeroNotReadyTakesNoOne)
 {
     layout(2, 0);
