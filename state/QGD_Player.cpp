@@ -1400,6 +1400,116 @@ void TQelgPlayerItem::UpdateBattleSprite()
     case 10: FrameIndex = std::min(step, 2); break;
     default: FrameIndex = kCycle[step % 4]; break;
     }
+    AdvancePoseAnimation();
+}
+
+void TQelgPlayerItem::SetPoseAnimation(int animationId, bool mirror)
+{
+    if (Pose != LastPose) {
+        LastPose = Pose;
+        PoseAnimationId = -1;
+    }
+    PoseAnimation.Mirrored = mirror ? 1 : 0;
+    if (animationId == PoseAnimationId) return;
+    PoseAnimationId = animationId;
+    PoseAnimationCounter = 0;
+    if (animationId == 0) {
+        PoseAnimation.Clear();
+        PoseAnimation.Animation = nullptr;
+        return;
+    }
+    if (!QelAnimation) throw Exception("Event script referenced a battle animation that does not exist.");
+    PoseAnimation.SetAnimation(QelAnimation->AnimationById(animationId), mirror ? 1 : 0, false);
+}
+
+void TQelgPlayerItem::AdvancePoseAnimation()
+{
+    if (PoseAnimationId <= 0 || !PoseAnimation.Animation) return;
+    const int frames = PoseAnimation.Animation->FrameCount();
+    PoseAnimationCounter += 1;
+    if (PoseAnimationCounter >= 2 * frames) {
+        const bool holds = Pose == 1 || Pose == 2 || Pose == 5 || Pose == 7 || Pose == 10;
+        PoseAnimationCounter = holds ? std::max(2 * frames - 1, 0) : 0;
+    }
+    if (PoseAnimationCounter % 2 == 1) PoseAnimation.PlayTimingSounds(PoseAnimationCounter / 2);
+}
+
+namespace {
+
+// A sprite sheet of a battler: the first colour control takes the battler's
+// flash, the second the screen's tint and flash.
+void TakeBattleColors(TNimbraSheet& sheet, const TQelgUnitItem& unit)
+{
+    sheet.ColorControl1.SetBlend(unit.FlashRed, unit.FlashGreen, unit.FlashBlue,
+                                 static_cast<int>(Round(unit.FlashStrength)), false);
+    if (const TQelgScreen* screen = QelgScreen) {
+        sheet.ColorControl2.SetAll(screen->GetTintRed(), screen->GetTintGreen(), screen->GetTintBlue(),
+                                   screen->GetTintSaturation(), screen->FlashRed, screen->FlashGreen,
+                                   screen->FlashBlue, screen->GetFlashStrength(), false);
+    } else {
+        sheet.ColorControl2.Reset(false);
+    }
+    sheet.UpdateColorTable();
+}
+
+}  // namespace
+
+void TQelgPlayerItem::DrawBattleSprite(TNimbraBoard& board)
+{
+    const int shakeX = QelgScreen ? QelgScreen->ShakeOffsetX : 0;
+    const int shakeY = QelgScreen ? QelgScreen->ShakeOffsetY : 0;
+    const int x = shakeX + ScreenX + ShakeOffset, y = shakeY + ScreenY;
+    const bool attacking = Pose == 1 || Pose == 2;
+    const int hand = AttackingHand == 1 ? 1 : 0;
+    const TQelItemItem* weapon = attacking ? HandWeapon() : nullptr;
+    const TQelCBADataItem* settings = weapon ? &MotionsFor(weapon->HeroMotions, Id) : nullptr;
+    if (settings && settings->ShowAsAnimation != 0 && (settings->ShowAsAnimation == 1 || settings->WeaponIndex >= 0)) {
+        // The swing is a battle animation of its own.
+        SetPoseAnimation(settings->AnimationId, Facing == 1);
+        if (PoseAnimation.Animation)
+            PoseAnimation.DrawFrame(board, x, y, PoseAnimation.Animation->LargeCells, PoseAnimationCounter / 2);
+        return;
+    }
+    TNimbraSheet* body = PoseSheets[size_t((Facing == 1 ? 32 : 0) + Clamp(PoseEntry(), 0, 31))].get();
+    if (!body || body->Width == 0) return;
+    const TRect frame{FrameIndex * 48, 0, FrameIndex * 48 + 48, 48};
+    TakeBattleColors(*body, *this);
+
+    // Afterimages of a moving sprite, oldest first, each where it differs in
+    // both coordinates from the next newer position.
+    if (MovementType > 0 && AfterimageFlag == 1) {
+        const int xs[4] = {AfterimageX1, AfterimageX2, AfterimageX3, ScreenX};
+        const int ys[4] = {AfterimageY1, AfterimageY2, AfterimageY3, ScreenY};
+        for (int k = 0; k < 3; ++k) {
+            if (xs[k] == xs[k + 1] || ys[k] == ys[k + 1]) continue;
+            body->Opacity = 64 * (k + 1);
+            board.DrawSheet(shakeX + xs[k] - 24, shakeY + ys[k] - 24, *body, frame);
+        }
+        body->Opacity = 255;
+        AfterimageX1 = AfterimageX2, AfterimageY1 = AfterimageY2;
+        AfterimageX2 = AfterimageX3, AfterimageY2 = AfterimageY3;
+        AfterimageX3 = ScreenX, AfterimageY3 = ScreenY;
+    }
+
+    TNimbraSheet* blade = nullptr;
+    if (settings && settings->WeaponIndex >= 0) blade = WeaponSheets[size_t(hand * 4 + (Facing == 1 ? 1 : 0))].get();
+    if (blade && blade->Width == 0) blade = nullptr;
+    const bool bladeInFront = (Pose == 2 && Facing == 0) || (Pose == 1 && Facing == 1);
+    const TRect bladeFrame{FrameIndex * 64, 0, FrameIndex * 64 + 64, 64};
+    if (blade) TakeBattleColors(*blade, *this);
+    if (blade && !bladeInFront) board.DrawSheet(x - 32, y - 32, *blade, bladeFrame);
+    board.DrawSheet(x - 24, y - 24, *body, frame);
+    if (blade && bladeInFront) board.DrawSheet(x - 32, y - 32, *blade, bladeFrame);
+}
+
+void TQelgPlayerItem::DrawAnimation(TNimbraBoard& board, TQelAnimationGraphic& player, int animationId, int frame)
+{
+    if (!QelAnimation) throw Exception("Event script referenced a battle animation that does not exist.");
+    const TQelAnimationItem& anim = *QelAnimation->AnimationById(animationId);
+    int y = ScreenY;
+    if (anim.Anchor == TQelAnimationItem::anTop) y = ScreenY - 24;
+    else if (anim.Anchor == TQelAnimationItem::anBottom) y = ScreenY + 24;
+    player.DrawFrame(board, ScreenX, y, anim.LargeCells, frame);
 }
 
 void TQelgPlayer::SetupBattle()

@@ -244,6 +244,14 @@ public:
     // Takes the hand's weapon settings; true when the first hand attacks.
     bool SelectAttackHand(int hand);
     bool PoseDone();
+    // The battle animation shown as the pose: a pose change since the last
+    // call forgets the one chosen; a new id restarts the counter.
+    void SetPoseAnimation(int animationId, bool mirror);
+    // One frame of the pose animation: the counter runs to twice the frame
+    // count, then holds on its last frame in the attack, skill, dead and
+    // defending poses and starts again in the others; odd counters play the
+    // frame's timing sounds.
+    void AdvancePoseAnimation();
     // One step of the motion toward ActionX/ActionY and back; true when it
     // has arrived.
     bool MoveToTarget();
@@ -256,6 +264,13 @@ public:
     // The battler animation set's pose entry (0..31) the pose shows.
     int PoseEntry();
     int DrawOrderKey() const { return ScreenY + 24; }
+    // The sprite at its place with the screen's shake: afterimages while it
+    // moves, the body frame of its pose and, in an attack, the weapon behind
+    // or in front of it; a weapon shown as a battle animation replaces both.
+    void DrawBattleSprite(TNimbraBoard& board);
+    // A frame of a battle animation on the hero: at the sprite's top, centre
+    // or bottom by the animation's anchor.
+    void DrawAnimation(TNimbraBoard& board, TQelAnimationGraphic& player, int animationId, int frame);
     bool ArmorImposesCondition(int conditionId) override;
     void AfterRecoverAll() override { ApplyEquipmentConditions(); }
 

@@ -23,6 +23,7 @@
 #include "state/QGD_Player.h"
 #include "state/QGD_System.h"
 #include "tests/support/TempFolder.h"
+#include "tools/kit/ImageFiles.h"
 
 namespace {
 
@@ -91,6 +92,22 @@ protected:
         TQelCBAData& m = Item(itemId).HeroMotions;
         if (TQelCBADataItem* e = m.FindById(1)) return *e;
         return *m.GetOrCreate(1);
+    }
+
+    // Animation 2: one frame, one white 96x96 cell centred on its point.
+    TQelAnimationItem& SparkAnimation()
+    {
+        tools::IndexedImage img;
+        img.width = img.height = 96;
+        img.pixels.assign(size_t(96 * 96), 1);
+        img.palette = {0, 0, 0, 255, 255, 255};
+        game.makeFolder("Battle");
+        tools::writeImageFile(game / "Battle/Spark.png", tools::encodePng8(img));
+        TQelAnimationItem& anim = *QelAnimation->AnimationById(2);
+        anim.SheetName = "Spark";
+        anim.Frames.SetCount(1);
+        anim.Frames.FrameAt(0)->Cells.Add();
+        return anim;
     }
 
     testsupport::TempFolder game;
@@ -726,6 +743,256 @@ TEST_F(HeroSprite, TheHeroSideAnimationRunsTwoGameFramesPerFrameAndFlashesItsTar
     EXPECT_EQ(Hero(1).MotionTimer, 2);
     EXPECT_EQ(Hero(2).MotionTimer, 0);
     EXPECT_EQ(Hero(3).MotionTimer, 2);
+}
+
+TEST_F(HeroSprite, AnAnimationOnTheHeroStandsAtItsTopCentreOrBottom)
+{
+    TQelAnimationItem& anim = SparkAnimation();
+    TQelgPlayerItem& h = Hero(1);
+    h.ScreenX = 160;
+    h.ScreenY = 120;
+    struct Case {
+        uint8_t anchor;
+        int top;  // first white row
+    };
+    const Case cases[] = {
+        {TQelAnimationItem::anTop, 120 - 24 - 48},
+        {TQelAnimationItem::anBottom, 120 + 24 - 48},
+        {TQelAnimationItem::anMiddle, 120 - 48},
+    };
+    const uint16_t white = 0xFFFF;
+    for (const Case& c : cases) {
+        anim.Anchor = c.anchor;
+        TQelAnimationGraphic player;
+        player.SetAnimation(&anim, 0, false);
+        TNimbraBoard board;
+        board.SetSize(320, 240);
+        h.DrawAnimation(board, player, 2, 0);
+        EXPECT_EQ(board.Pixel(160, c.top), white) << int(c.anchor);
+        EXPECT_NE(board.Pixel(160, c.top - 1), white) << int(c.anchor);
+        EXPECT_EQ(board.Pixel(112, c.top + 95), white) << int(c.anchor);
+        EXPECT_NE(board.Pixel(160, c.top + 96), white) << int(c.anchor);
+        EXPECT_NE(board.Pixel(111, c.top + 10), white) << int(c.anchor);
+    }
+}
+
+TEST_F(HeroSprite, APoseAnimationRestartsOrHoldsOnItsLastFrameByPose)
+{
+    QelAnimation->AnimationById(1)->Frames.SetCount(3);
+    QelAnimation->AnimationById(2)->Frames.SetCount(5);
+    TQelgPlayerItem& h = Hero(1);
+    struct Case {
+        int pose;
+        bool holds;
+    };
+    for (const Case& c : {Case{1, true}, Case{5, true}, Case{7, true}, Case{10, true}, Case{0, false},
+                          Case{9, false}, Case{14, false}}) {
+        h.Pose = static_cast<uint8_t>(c.pose);
+        h.SetPoseAnimation(1, false);
+        ASSERT_EQ(h.PoseAnimationId, 1);
+        std::vector<int> counters;
+        for (int i = 0; i < 8; ++i) {
+            h.MotionTimer = 0;  // keep timed poses from ending
+            h.Pose = static_cast<uint8_t>(c.pose);
+            h.AdvancePoseAnimation();
+            counters.push_back(h.PoseAnimationCounter);
+        }
+        const std::vector<int> expected =
+            c.holds ? std::vector<int>{1, 2, 3, 4, 5, 5, 5, 5} : std::vector<int>{1, 2, 3, 4, 5, 0, 1, 2};
+        EXPECT_EQ(counters, expected) << "pose " << c.pose;
+    }
+    // The same id again keeps the counter; a pose change or a new id
+    // restarts it; id 0 unbinds the player.
+    h.Pose = 0;
+    h.SetPoseAnimation(1, false);
+    h.PoseAnimationCounter = 3;
+    h.SetPoseAnimation(1, true);
+    EXPECT_EQ(h.PoseAnimationCounter, 3);
+    EXPECT_EQ(h.PoseAnimation.Mirrored, 1);
+    h.Pose = 9;
+    h.SetPoseAnimation(1, false);
+    EXPECT_EQ(h.PoseAnimationCounter, 0);
+    EXPECT_EQ(h.LastPose, 9);
+    h.PoseAnimationCounter = 3;
+    h.SetPoseAnimation(2, false);
+    EXPECT_EQ(h.PoseAnimationCounter, 0);
+    EXPECT_EQ(h.PoseAnimation.Animation, QelAnimation->AnimationById(2));
+    h.UpdateBattleSprite();  // the sprite's frame advances it too
+    EXPECT_EQ(h.PoseAnimationCounter, 1);
+    h.SetPoseAnimation(0, false);
+    EXPECT_EQ(h.PoseAnimation.Animation, nullptr);
+    h.AdvancePoseAnimation();
+    EXPECT_EQ(h.PoseAnimationCounter, 0);
+    // An animation pose is done once its counter reaches the last frame.
+    h.SetPoseAnimation(2, false);  // five frames
+    h.MotionTimer = 70;
+    h.PoseAnimationCounter = 7;
+    EXPECT_FALSE(h.PoseDone());
+    EXPECT_EQ(h.MotionTimer, 70);
+    h.PoseAnimationCounter = 8;
+    EXPECT_TRUE(h.PoseDone());
+    EXPECT_EQ(h.MotionTimer, 0);
+}
+
+// A sheet of three square frames of `size`: frame k is filled with index
+// k + 1 (red, green, blue), index 0 transparent around a one-pixel border.
+std::unique_ptr<TNimbraSheet> FrameSheet(int size, int shade)
+{
+    auto sheet = std::make_unique<TNimbraSheet>();
+    sheet->SetSize(3 * size, size);
+    sheet->Transparent = true;
+    sheet->SetPaletteEntry(1, uint8_t(shade), 0, 0);
+    sheet->SetPaletteEntry(2, 0, uint8_t(shade), 0);
+    sheet->SetPaletteEntry(3, 0, 0, uint8_t(shade));
+    for (int y = 1; y < size - 1; ++y)
+        for (int x = 0; x < 3 * size; ++x)
+            if (x % size != 0 && x % size != size - 1) sheet->GetScanLine(y)[x] = uint8_t(x / size + 1);
+    sheet->UpdateColorTable();
+    return sheet;
+}
+
+uint16_t Rgb565(int r, int g, int b) { return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
+
+TEST_F(HeroSprite, TheBodyFrameAndTheWeaponAreDrawnInTheirOrder)
+{
+    TQelgPlayerItem& h = Hero(1);
+    h.PoseSheets[0] = FrameSheet(48, 248);   // standing
+    h.PoseSheets[1] = FrameSheet(48, 248);   // first-hand attack
+    h.PoseSheets[34] = FrameSheet(48, 248);  // pose 1 facing right shows entry 2, mirrored
+    h.WeaponSheets[0] = FrameSheet(64, 128);
+    h.WeaponSheets[1] = FrameSheet(64, 128);
+    Item(1).ItemType = TQelItemItem::itWeapon;
+    Motions(1).WeaponIndex = 0;
+    h.SetEquipmentRaw(0, 1);
+    h.ScreenX = 100;
+    h.ScreenY = 100;
+    struct Case {
+        int pose, facing, frame;
+        bool weaponInFront;
+    };
+    const Case cases[] = {{0, 0, 1, false}, {1, 0, 2, false}, {1, 1, 0, true}};
+    for (const Case& c : cases) {
+        TNimbraBoard board;
+        board.SetSize(320, 240);
+        h.Pose = static_cast<uint8_t>(c.pose);
+        h.Facing = c.facing;
+        h.FrameIndex = c.frame;
+        h.AttackingHand = 0;
+        h.DrawBattleSprite(board);
+        const uint16_t bodyColor = c.frame == 0 ? Rgb565(248, 0, 0) : c.frame == 1 ? Rgb565(0, 248, 0)
+                                                                                  : Rgb565(0, 0, 248);
+        const uint16_t bladeColor = c.frame == 0 ? Rgb565(128, 0, 0) : c.frame == 1 ? Rgb565(0, 128, 0)
+                                                                                   : Rgb565(0, 0, 128);
+        // Body: 48x48 at (76, 76), its border transparent.
+        EXPECT_EQ(board.Pixel(77, 77), c.pose == 0 || !c.weaponInFront ? bodyColor : bladeColor) << c.pose;
+        EXPECT_EQ(board.Pixel(100, 100), c.weaponInFront ? bladeColor : bodyColor) << c.pose << " " << c.facing;
+        if (c.pose == 0) {
+            EXPECT_EQ(board.Pixel(70, 70), 0);  // no weapon outside an attack
+        } else {
+            EXPECT_EQ(board.Pixel(70, 70), bladeColor);  // the weapon's 64x64 frame at (68, 68)
+            EXPECT_EQ(board.Pixel(68, 70), 0);
+        }
+        EXPECT_EQ(board.Pixel(76, 100), c.pose == 0 ? 0 : bladeColor);
+        EXPECT_EQ(board.Pixel(125, 100), c.pose == 0 ? 0 : bladeColor);
+        EXPECT_EQ(board.Pixel(75, 100), c.pose == 0 ? 0 : bladeColor);
+    }
+    // The battler's flash tints the body; the screen's shake moves it.
+    TNimbraBoard board;
+    board.SetSize(320, 240);
+    h.Pose = 0;
+    h.Facing = 0;
+    h.FrameIndex = 0;
+    h.StartFlash(0, 0, 31, 31, 10);
+    h.DrawBattleSprite(board);
+    EXPECT_NE(board.Pixel(100, 100), Rgb565(248, 0, 0));
+    EXPECT_NE(board.Pixel(100, 100), 0);
+    h.Pose = 1;  // the weapon takes the flash too
+    h.DrawBattleSprite(board);
+    EXPECT_NE(board.Pixel(70, 70), Rgb565(128, 0, 0));
+    EXPECT_NE(board.Pixel(70, 70), 0);
+    // The battler's own shake moves it sideways.
+    TNimbraBoard shaken;
+    shaken.SetSize(320, 240);
+    h.Pose = 0;
+    h.FlashStrength = 0;
+    h.ShakeOffset = 10;
+    h.DrawBattleSprite(shaken);
+    EXPECT_EQ(shaken.Pixel(80, 100), 0);
+    EXPECT_EQ(shaken.Pixel(132, 100), Rgb565(248, 0, 0));
+}
+
+TEST_F(HeroSprite, AWeaponShownAsABattleAnimationReplacesTheSpriteInTheAttack)
+{
+    SparkAnimation();
+    TQelgPlayerItem& h = Hero(1);
+    h.PoseSheets[1] = FrameSheet(48, 248);
+    Item(1).ItemType = TQelItemItem::itWeapon;
+    Motions(1).ShowAsAnimation = 1;
+    Motions(1).AnimationId = 2;
+    h.SetEquipmentRaw(0, 1);
+    h.Pose = 1;
+    h.Facing = 0;
+    h.ScreenX = 100;
+    h.ScreenY = 100;
+    TNimbraBoard board;
+    board.SetSize(320, 240);
+    h.DrawBattleSprite(board);
+    EXPECT_EQ(h.PoseAnimationId, 2);
+    EXPECT_EQ(board.Pixel(100, 100), 0xFFFF);
+    EXPECT_EQ(board.Pixel(52, 52), 0xFFFF);  // the 96x96 cell, not the 48x48 body
+    // Settings 0 with a sprite index: the body again.
+    Motions(1).ShowAsAnimation = 0;
+    TNimbraBoard plain;
+    plain.SetSize(320, 240);
+    h.DrawBattleSprite(plain);
+    EXPECT_EQ(plain.Pixel(100, 100), Rgb565(248, 0, 0));
+    EXPECT_EQ(plain.Pixel(52, 52), 0);
+}
+
+TEST_F(HeroSprite, AfterimagesFollowADiagonalMoveAtRisingOpacity)
+{
+    TQelgPlayerItem& h = Hero(1);
+    h.PoseSheets[8] = FrameSheet(48, 248);  // walking, entry 8
+    h.Pose = 12;
+    h.FrameIndex = 0;
+    h.MovementType = 1;
+    h.AfterimageFlag = 1;
+    h.AfterimageX1 = 40, h.AfterimageY1 = 40;
+    h.AfterimageX2 = 60, h.AfterimageY2 = 60;
+    h.AfterimageX3 = 80, h.AfterimageY3 = 80;
+    h.ScreenX = h.ScreenY = 200;
+    TNimbraBoard board;
+    board.SetSize(320, 240);
+    h.DrawBattleSprite(board);
+    // Red 248 at opacity 64, 128 and 192 over black.
+    const int r1 = board.Pixel(40 - 22, 40 - 22) >> 11, r2 = board.Pixel(60 - 5, 60 - 5) >> 11;
+    const int r3 = board.Pixel(80 + 10, 80 + 10) >> 11;
+    EXPECT_GT(r1, 0);
+    EXPECT_GT(r2, r1);
+    EXPECT_GT(r3, r2);
+    EXPECT_LT(r3, 31);
+    EXPECT_EQ(board.Pixel(200, 200), Rgb565(248, 0, 0));
+    // The history moved on.
+    EXPECT_EQ(h.AfterimageX1, 60);
+    EXPECT_EQ(h.AfterimageX2, 80);
+    EXPECT_EQ(h.AfterimageX3, 200);
+    EXPECT_EQ(h.AfterimageY3, 200);
+
+    // A straight move (same y) draws no afterimage.
+    TNimbraBoard flat;
+    flat.SetSize(320, 240);
+    h.AfterimageX1 = 40, h.AfterimageY1 = 200;
+    h.AfterimageX2 = 80, h.AfterimageY2 = 200;
+    h.AfterimageX3 = 120, h.AfterimageY3 = 200;
+    h.DrawBattleSprite(flat);
+    EXPECT_EQ(flat.Pixel(40, 200), 0);
+    EXPECT_EQ(flat.Pixel(80, 200), 0);
+    EXPECT_EQ(flat.Pixel(120, 200), 0);
+    // Without the flag nothing is remembered.
+    h.AfterimageFlag = 0;
+    h.ScreenX = 10;
+    h.DrawBattleSprite(flat);
+    EXPECT_EQ(h.AfterimageX3, 200);
 }
 
 TEST_F(HeroSprite, ResetTurnsClearsEveryHerosCount)
