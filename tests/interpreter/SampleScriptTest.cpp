@@ -27,6 +27,7 @@
 #include "state/QGD_Party.h"
 #include "state/QGD_System.h"
 #include "state/StartupFlags.h"
+#include "tests/support/GameObjects.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualTime.h"
 
@@ -60,16 +61,7 @@ protected:
     {
         if (!platform::fileExists(kSampleGame + "Velmor.qdb")) GTEST_SKIP() << "the sample game is not built";
         fs::copy(kSampleGame, game.path(), fs::copy_options::recursive);
-        GameFolder = game.path();
-        ExeIsReadOnly = false;
-        QelMapTree = new TQelMapTreeList();
-        QelMap = new TQelMap();
-        InstallMapGraphics(*QelMap);
-        QelMapTree->Load();
-        QelDatabaseRoot = new TQelDatabaseRoot();
-        QelDatabaseRoot->Load();
-        MessagePoolInstance = new TQelMessagePool();
-        MessageWindowInstance = new TQelMessageWindow();
+        testsupport::loadGameObjects(game.path());
         FieldScene = &field;
         QelgSaveData = new TQelgSaveData();
         QelgSaveData->ResetAll();
@@ -78,19 +70,7 @@ protected:
     void TearDown() override
     {
         FieldScene = nullptr;
-        delete QelgSaveData;
-        QelgSaveData = nullptr;
-        delete MessageWindowInstance;
-        MessageWindowInstance = nullptr;
-        delete MessagePoolInstance;
-        MessagePoolInstance = nullptr;
-        delete QelDatabaseRoot;
-        QelDatabaseRoot = nullptr;
-        delete QelMap;
-        QelMap = nullptr;
-        delete QelMapTree;
-        QelMapTree = nullptr;
-        GameFolder.clear();
+        testsupport::freeGameObjects();
     }
 
     // One frame as the field runs it: the characters move, the main pass

@@ -36,6 +36,7 @@
 #include "state/QGD_Teleport.h"
 #include "state/StartupFlags.h"
 #include "tests/support/EnvVar.h"
+#include "tests/support/GameObjects.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualTime.h"
 
@@ -104,36 +105,15 @@ protected:
     {
         if (!platform::fileExists(kSampleGame + "Velmor.qdb")) GTEST_SKIP() << "the sample game is not built";
         fs::copy(kSampleGame, game.path(), fs::copy_options::recursive);
-        GameFolder = game.path();
-        ExeIsReadOnly = false;
+        testsupport::loadGameObjects(game.path());
         GameFolderName = "Sample";
-        QelMapTree = new TQelMapTreeList();
-        QelMap = new TQelMap();
-        InstallMapGraphics(*QelMap);
-        QelMapTree->Load();
-        QelDatabaseRoot = new TQelDatabaseRoot();
-        QelDatabaseRoot->Load();
-        MessagePoolInstance = new TQelMessagePool();
-        MessageWindowInstance = new TQelMessageWindow();
         FieldScene = &field;
         MakeState();
     }
     void TearDown() override
     {
         FieldScene = nullptr;
-        delete QelgSaveData;
-        QelgSaveData = nullptr;
-        delete MessageWindowInstance;
-        MessageWindowInstance = nullptr;
-        delete MessagePoolInstance;
-        MessagePoolInstance = nullptr;
-        delete QelDatabaseRoot;
-        QelDatabaseRoot = nullptr;
-        delete QelMap;
-        QelMap = nullptr;
-        delete QelMapTree;
-        QelMapTree = nullptr;
-        GameFolder.clear();
+        testsupport::freeGameObjects();
         ExeIsReadOnly = false;
     }
 

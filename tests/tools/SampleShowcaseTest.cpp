@@ -38,6 +38,7 @@
 #include "state/QGD_System.h"
 #include "state/QGD_Teleport.h"
 #include "state/StartupFlags.h"
+#include "tests/support/GameObjects.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualTime.h"
 #include "tools/sample/Art.h"
@@ -79,16 +80,7 @@ protected:
 
     void SetUp() override
     {
-        GameFolder = folder_->path();
-        ExeIsReadOnly = false;
-        QelMapTree = new TQelMapTreeList();
-        QelMap = new TQelMap();
-        InstallMapGraphics(*QelMap);
-        QelMapTree->Load();
-        QelDatabaseRoot = new TQelDatabaseRoot();
-        QelDatabaseRoot->Load();
-        MessagePoolInstance = new TQelMessagePool();
-        MessageWindowInstance = new TQelMessageWindow();
+        testsupport::loadGameObjects(folder_->path());
         input = std::make_unique<TMultiInput>();
         MultiInputInstance = input.get();
         FieldScene = &field;
@@ -98,19 +90,7 @@ protected:
     {
         FieldScene = nullptr;
         MultiInputInstance = nullptr;
-        delete QelgSaveData;
-        QelgSaveData = nullptr;
-        delete MessageWindowInstance;
-        MessageWindowInstance = nullptr;
-        delete MessagePoolInstance;
-        MessagePoolInstance = nullptr;
-        delete QelDatabaseRoot;
-        QelDatabaseRoot = nullptr;
-        delete QelMap;
-        QelMap = nullptr;
-        delete QelMapTree;
-        QelMapTree = nullptr;
-        GameFolder.clear();
+        testsupport::freeGameObjects();
     }
 
     static std::unique_ptr<TQelMap> loadMap(int id)
