@@ -23,6 +23,7 @@
 #include "state/QGD_PartyInfo.h"
 #include "state/QGD_Player.h"
 #include "state/QGD_System.h"
+#include "platform/AudioDevice.h"
 #include "tests/support/BoardImage.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/KeyPress.h"
@@ -42,9 +43,14 @@ protected:
         platform::releaseAllKeys();
         testsupport::pumpEvents();
         testsupport::seedRandom();
+        // Nothing mixes the sound away while the test looks: a sound that
+        // started is still playing when it is checked, however slowly the
+        // machine runs the frames.
+        platform::AudioDevice::instance().setOffline(true, 48000);
     }
     ~SampleTitle() override
     {
+        platform::AudioDevice::instance().setOffline(false);
         ProductRegistry.setPath("");
         GameFolder.clear();
     }
