@@ -14,6 +14,7 @@
 #include "app/GameDataUnit.h"
 #include "database/QD_Resource.h"
 #include "media/AudioSonovar.h"
+#include "platform/AudioDevice.h"
 #include "media/Sonovar.h"
 #include "media/WavePlayer.h"
 #include "platform/Keys.h"
@@ -41,6 +42,10 @@ protected:
         platform::releaseAllKeys();
         testsupport::pumpEvents();
         testsupport::seedRandom();
+        // Nothing mixes the sound away while the test looks: a sound that
+        // started is still playing when it is checked, however slowly the
+        // machine runs the frames.
+        platform::AudioDevice::instance().setOffline(true, 48000);
         platform::Window::setPresentObserver([this] {
             if (NimbraDrawInstance && NimbraDrawInstance->Board())
                 brightness.push_back(NimbraDrawInstance->Board()->Brightness);
@@ -50,6 +55,7 @@ protected:
     {
         platform::Window::setPresentObserver(nullptr);
         game.reset();
+        platform::AudioDevice::instance().setOffline(false);
         ProductRegistry.setPath("");
         GameFolder.clear();
     }
