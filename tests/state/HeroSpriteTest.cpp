@@ -985,8 +985,12 @@ TEST_F(HeroSprite, TheSheetsComeFromTheBattlerSetWithFramesMirroredInPlace)
     Motions(1).WeaponIndex = 2;
     Motions(1).Ranged = true;
     Motions(1).ProjectileIndex = 3;
+    // Item 2 in the second hand is no weapon: its settings load nothing.
+    Item(2).ItemType = TQelItemItem::itShield;
+    Item(2).HeroMotions.GetOrCreate(1)->WeaponIndex = 2;
     TQelgPlayerItem& h = Hero(1);
     h.SetEquipmentRaw(0, 1);
+    h.SetEquipmentRaw(1, 2);
     h.LoadBattleGraphics();
 
     auto at = [](const std::unique_ptr<TNimbraSheet>& sheet, int x, int y) -> int {
@@ -1024,6 +1028,11 @@ TEST_F(HeroSprite, TheSheetsComeFromTheBattlerSetWithFramesMirroredInPlace)
     EXPECT_EQ(at(h.PoseSheets[6], 70, 20), 0);
     EXPECT_TRUE(!h.WeaponSheets[4] || h.WeaponSheets[4]->Width == 0);
 
+    // A weapon that shoots nothing has no projectile sheets.
+    Motions(1).Ranged = false;
+    h.LoadBattleGraphics();
+    EXPECT_EQ(at(h.WeaponSheets[0], 0, 0), 11);
+    EXPECT_TRUE(!h.WeaponSheets[2] || h.WeaponSheets[2]->Width == 0);
     // Without a weapon sprite the weapon sheets go.
     Motions(1).WeaponIndex = -1;
     h.LoadBattleGraphics();
