@@ -143,7 +143,7 @@ void TQelgBattleScripter::BattlePass()
         if (MessagePoolInstance && MessagePoolInstance->Count() > 0 && w) {
             if (w->IsVisible() && w->CloseStep != 1) return;
             if (QelgSystem) QelgSystem->MessageFromEvent = false;
-            w->Open();
+            w->OpenForBattle();
             while (MessagePoolInstance->Count() > 0 && w->LineCount() == 0) {
                 const std::string line = MessagePoolInstance->TakeFirst();
                 if (!line.empty()) w->AddLine(line);

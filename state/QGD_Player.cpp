@@ -7,8 +7,10 @@
 #include "database/QD_Database.h"
 #include "database/QD_Item.h"
 #include "database/QD_MonGroup.h"
+#include "database/QD_Monster.h"
 #include "database/QD_Player.h"
 #include "database/QD_System.h"
+#include "graphics/PictureLookup.h"
 #include "platform/IntMath.h"
 #include "platform/Random.h"
 #include "scenes/QS_Battle.h"
@@ -1153,11 +1155,74 @@ void TQelgPlayerItem::PrepareBattle()
     Prepared = true;
 }
 
+namespace {
+
+// A strip of three frames of `frameWidth` from row `row` of a picture.
+void LoadStrip(std::unique_ptr<TNimbraSheet>& sheet, const std::string& name, const std::string& folder, int row,
+               int frameWidth, int frameHeight)
+{
+    if (!sheet) sheet = std::make_unique<TNimbraSheet>();
+    sheet->SetSize(3 * frameWidth, frameHeight);
+    sheet->Transparent = true;
+    LoadPictureFile(*sheet, name, folder, TPoint{0, row * frameHeight});
+}
+
+// `mirror` := `source` with each frame mirrored in place, so a frame keeps
+// its position in the strip and only faces the other way.
+void MirrorFrames(std::unique_ptr<TNimbraSheet>& mirror, const TNimbraSheet& source, int frameWidth)
+{
+    if (!mirror) mirror = std::make_unique<TNimbraSheet>();
+    mirror->SetSize(source.Width, source.Height);
+    mirror->Transparent = source.Transparent;
+    mirror->Pixels = source.Pixels;
+    mirror->Palette = source.Palette;
+    for (int y = 0; y < mirror->Height; ++y)
+        for (int x = 0; x + frameWidth <= mirror->Width; x += frameWidth)
+            std::reverse(mirror->GetScanLine(y) + x, mirror->GetScanLine(y) + x + frameWidth);
+    mirror->UpdateColorTable();
+}
+
+// The set's weapon entry `index` (64-pixel rows of "BattleWeapon") into a
+// sheet and its mirror.
+void LoadWeaponStrip(std::unique_ptr<TNimbraSheet>& sheet, std::unique_ptr<TNimbraSheet>& mirror,
+                     const TQelAnimation2Item& set, int index)
+{
+    const TQelCBAWeaponItem& entry = *set.Weapons.WeaponAt(index);
+    LoadStrip(sheet, entry.SheetName, "BattleWeapon", entry.Row, 64, 64);
+    MirrorFrames(mirror, *sheet, 64);
+}
+
+}  // namespace
+
+TQelAnimation2Item* TQelgPlayerItem::BattlerSet()
+{
+    return QelAnimation2 ? QelAnimation2->FindById(BattlerAnimationId()) : nullptr;
+}
+
 void TQelgPlayerItem::LoadBattleGraphics()
 {
-    // The pose and weapon sheets come from the battler animation set; until
-    // the database carries the sets the sprite keeps empty sheets.
     ApplyEquipmentConditions();
+    if (!QelAnimation2) throw Exception("Event script referenced a battle animation that does not exist.");
+    const TQelAnimation2Item& set = *QelAnimation2->Animation2ById(BattlerAnimationId());
+    for (int p = 0; p < TQelAnimation2Item::kPoseCount; ++p) {
+        const TQelBattleMyCharacterItem& pose = *set.Poses.PoseAt(p);
+        LoadStrip(PoseSheets[size_t(p)], pose.SheetName, "BattleCharSet", pose.Row, 48, 48);
+        MirrorFrames(PoseSheets[size_t(p + 32)], *PoseSheets[size_t(p)], 48);
+    }
+    for (int hand = 0; hand < 2; ++hand) {
+        for (int k = 0; k < 4; ++k) {
+            if (auto& sheet = WeaponSheets[size_t(hand * 4 + k)]) sheet->FreePixels();
+        }
+        TQelItemItem* item = ItemRecord(Equipment[size_t(hand)]);
+        if (!item || !item->IsWeapon()) continue;
+        const TQelCBADataItem& settings = MotionsFor(item->HeroMotions, Id);
+        if (settings.WeaponIndex < 0) continue;
+        LoadWeaponStrip(WeaponSheets[size_t(hand * 4)], WeaponSheets[size_t(hand * 4 + 1)], set,
+                        settings.WeaponIndex);
+        if (settings.Ranged)
+            LoadWeaponStrip(WeaponSheets[size_t(hand * 4 + 2)], WeaponSheets[size_t(hand * 4 + 3)], set,
+                            settings.ProjectileIndex);
+    }
 }
 
 void TQelgPlayerItem::PlaceHome(int condition, int index, int count)
@@ -1395,7 +1460,11 @@ void TQelgPlayerItem::UpdateBattleSprite()
     const int step = MotionTimer / 20;
     switch (Pose) {
     case 1:
-    case 2: FrameIndex = std::min(MotionTimer / 20, 2); break;
+    case 2: {
+        const TQelAnimation2Item* set = BattlerSet();
+        FrameIndex = set ? set->PoseFrameStep(MotionTimer) : std::min(MotionTimer / 20, 2);
+        break;
+    }
     case 8: FrameIndex = kDamaged[step % 4]; break;
     case 10: FrameIndex = std::min(step, 2); break;
     default: FrameIndex = kCycle[step % 4]; break;
@@ -1470,7 +1539,35 @@ void TQelgPlayerItem::DrawBattleSprite(TNimbraBoard& board)
             PoseAnimation.DrawFrame(board, x, y, PoseAnimation.Animation->LargeCells, PoseAnimationCounter / 2);
         return;
     }
-    TNimbraSheet* body = PoseSheets[size_t((Facing == 1 ? 32 : 0) + Clamp(PoseEntry(), 0, 31))].get();
+    TNimbraSheet* blade = nullptr;
+    if (settings && settings->WeaponIndex >= 0) blade = WeaponSheets[size_t(hand * 4 + (Facing == 1 ? 1 : 0))].get();
+    if (blade && blade->Width == 0) blade = nullptr;
+    const bool bladeInFront = (Pose == 2 && Facing == 0) || (Pose == 1 && Facing == 1);
+    const TRect bladeFrame{FrameIndex * 64, 0, FrameIndex * 64 + 64, 64};
+    if (blade) TakeBattleColors(*blade, *this);
+
+    const int entry = Clamp(PoseEntry(), 0, 31);
+    const TQelAnimation2Item* set = BattlerSet();
+    const TQelBattleMyCharacterItem* poseEntry = set ? set->Poses.ItemAt(entry) : nullptr;
+    if (poseEntry && poseEntry->ShowAsAnimation != 0) {
+        // The pose is a battle animation: in an attack with the weapon's
+        // sprite in its order, otherwise in the hero's flash.
+        SetPoseAnimation(poseEntry->AnimationId, Facing == 1);
+        if (!PoseAnimation.Animation) return;
+        const bool large = PoseAnimation.Animation->LargeCells;
+        const int animFrame = PoseAnimationCounter / 2;
+        if (attacking) {
+            if (blade && !bladeInFront) board.DrawSheet(x - 32, y - 32, *blade, bladeFrame);
+            PoseAnimation.DrawFrame(board, x, y, large, animFrame);
+            if (blade && bladeInFront) board.DrawSheet(x - 32, y - 32, *blade, bladeFrame);
+        } else {
+            PoseAnimation.DrawFrameTinted(board, x, y, large, animFrame, FlashRed, FlashGreen, FlashBlue,
+                                          FlashStrength);
+        }
+        return;
+    }
+
+    TNimbraSheet* body = PoseSheets[size_t((Facing == 1 ? 32 : 0) + entry)].get();
     if (!body || body->Width == 0) return;
     const TRect frame{FrameIndex * 48, 0, FrameIndex * 48 + 48, 48};
     TakeBattleColors(*body, *this);
@@ -1491,12 +1588,6 @@ void TQelgPlayerItem::DrawBattleSprite(TNimbraBoard& board)
         AfterimageX3 = ScreenX, AfterimageY3 = ScreenY;
     }
 
-    TNimbraSheet* blade = nullptr;
-    if (settings && settings->WeaponIndex >= 0) blade = WeaponSheets[size_t(hand * 4 + (Facing == 1 ? 1 : 0))].get();
-    if (blade && blade->Width == 0) blade = nullptr;
-    const bool bladeInFront = (Pose == 2 && Facing == 0) || (Pose == 1 && Facing == 1);
-    const TRect bladeFrame{FrameIndex * 64, 0, FrameIndex * 64 + 64, 64};
-    if (blade) TakeBattleColors(*blade, *this);
     if (blade && !bladeInFront) board.DrawSheet(x - 32, y - 32, *blade, bladeFrame);
     board.DrawSheet(x - 24, y - 24, *body, frame);
     if (blade && bladeInFront) board.DrawSheet(x - 32, y - 32, *blade, bladeFrame);

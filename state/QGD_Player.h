@@ -29,6 +29,7 @@ class TQelJobItem;
 class TQelItemItem;
 class TQelSkillItem;
 class TQelStatusItem;
+class TQelAnimation2Item;
 
 class TQelgPlayerItem : public TQelgUnitItem {
 public:
@@ -234,7 +235,14 @@ public:
     // 9 under a condition, 10 defending, 12 walking forward, 14 victory,
     // 15 and 17 rest, 16 escaping.
     void PrepareBattle();
+    // The pose sheets (and their mirrors) of every pose of the battler
+    // animation set, and the weapon and projectile sheets of both hands;
+    // raises the set's "does not exist" messages and the file-open error of a
+    // sheet name that matches no file (an empty name leaves a clear sheet).
     void LoadBattleGraphics();
+    // The hero's battler animation set, nullptr when the database has none
+    // of that id.
+    TQelAnimation2Item* BattlerSet();
     // HomeX/HomeY for party slot i of n under a battle condition, the
     // current row included.
     void PlaceHome(int condition, int index, int count);

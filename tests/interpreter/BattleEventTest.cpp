@@ -279,6 +279,11 @@ TEST_F(BattleEvents, PooledMessagesAppearOneLineAtATime)
     EXPECT_EQ(rig.pool->Count(), 2);
     EXPECT_EQ(QelgSystem->GetVariable(10), 0);
     EXPECT_FALSE(QelgSystem->MessageFromEvent);
+    // The battle's one-line strip at the top, not the four-line message box.
+    EXPECT_EQ(rig.window->X, 0);
+    EXPECT_EQ(rig.window->Y, 0);
+    EXPECT_EQ(rig.window->Width, 320);
+    EXPECT_EQ(rig.window->Height, 32);
 
     // A page break before a line is dropped on the way.
     rig.window->Close();

@@ -44,6 +44,7 @@ protected:
         TQelDatabaseRoot::ResetList(*QelItem, 4);
         TQelDatabaseRoot::ResetList(*QelSkill, 2);
         TQelDatabaseRoot::ResetList(*QelAnimation, 3);
+        TQelDatabaseRoot::ResetList(*QelAnimation2, 1);  // every hero's battler set
         QelMonster->MonsterById(1)->Actions.Clear();
         for (int i = 0; i < 2; ++i) {
             TQelMonGroupMonsterItem& member = *QelMonGroup->MonGroupById(1)->Members.Add();
@@ -942,6 +943,195 @@ TEST_F(HeroSprite, AWeaponShownAsABattleAnimationReplacesTheSpriteInTheAttack)
     EXPECT_EQ(board.Pixel(52, 52), 0xFFFF);  // the 96x96 cell, not the 48x48 body
     // Settings 0 with a sprite index: the body again.
     Motions(1).ShowAsAnimation = 0;
+    TNimbraBoard plain;
+    plain.SetSize(320, 240);
+    h.DrawBattleSprite(plain);
+    EXPECT_EQ(plain.Pixel(100, 100), Rgb565(248, 0, 0));
+    EXPECT_EQ(plain.Pixel(52, 52), 0);
+}
+
+// A picture of three frames a row in `rows` rows: frame k of row r has
+// index 10·r + k + 1 in its left half and 100 + 10·r + k + 1 in its right
+// half; palette entry i is (i, 255 - i, 7).
+void WriteStrips(testsupport::TempFolder& game, const std::string& file, int size, int rows)
+{
+    tools::IndexedImage img;
+    img.width = 3 * size;
+    img.height = rows * size;
+    img.pixels.resize(size_t(img.width) * img.height);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            img.pixels[size_t(y) * img.width + x] =
+                uint8_t(10 * (y / size) + x / size + 1 + (x % size < size / 2 ? 0 : 100));
+    for (int i = 0; i < 256; ++i) img.palette.insert(img.palette.end(), {uint8_t(i), uint8_t(255 - i), 7});
+    game.makeFolder(file.substr(0, file.find('/')));
+    tools::writeImageFile(game / file, tools::encodePng8(img));
+}
+
+TEST_F(HeroSprite, TheSheetsComeFromTheBattlerSetWithFramesMirroredInPlace)
+{
+    WriteStrips(game, "BattleCharSet/Hero.png", 48, 2);
+    WriteStrips(game, "BattleWeapon/Blade.png", 64, 2);
+    QelPlayer->HeroById(1)->BattlerAnimation = 2;
+    TQelAnimation2Item& set = *QelAnimation2->Add();
+    set.Id = 2;
+    set.Poses.PoseAt(5)->SheetName = "Hero";
+    set.Poses.PoseAt(5)->Row = 1;
+    set.Poses.PoseAt(0)->SheetName = "Hero";
+    set.Weapons.WeaponAt(2)->SheetName = "Blade";
+    set.Weapons.WeaponAt(2)->Row = 1;
+    set.Weapons.WeaponAt(3)->SheetName = "Blade";
+    Item(1).ItemType = TQelItemItem::itWeapon;
+    Motions(1).WeaponIndex = 2;
+    Motions(1).Ranged = true;
+    Motions(1).ProjectileIndex = 3;
+    // Item 2 in the second hand is no weapon: its settings load nothing.
+    Item(2).ItemType = TQelItemItem::itShield;
+    Item(2).HeroMotions.GetOrCreate(1)->WeaponIndex = 2;
+    TQelgPlayerItem& h = Hero(1);
+    h.SetEquipmentRaw(0, 1);
+    h.SetEquipmentRaw(1, 2);
+    h.LoadBattleGraphics();
+
+    auto at = [](const std::unique_ptr<TNimbraSheet>& sheet, int x, int y) -> int {
+        return sheet && x < sheet->Width && y < sheet->Height ? sheet->GetScanLine(y)[x] : -1;
+    };
+    struct Case {
+        int sheet;
+        bool weapon;
+        int x, y, index;
+    };
+    const Case cases[] = {
+        // Pose entry 5 is row 1; entry 0 row 0; the mirror keeps each frame
+        // in its place, facing the other way.
+        {5, false, 0, 0, 11},    {5, false, 47, 47, 111}, {5, false, 48, 0, 12},  {5, false, 143, 0, 113},
+        {0, false, 0, 0, 1},     {37, false, 0, 0, 111},  {37, false, 47, 0, 11}, {37, false, 48, 0, 112},
+        {37, false, 143, 0, 13}, {32, false, 0, 0, 101},
+        // Weapon entry 2 (row 1) in the first-hand sheet and its mirror,
+        // entry 3 (row 0) as the projectile.
+        {0, true, 0, 0, 11},     {0, true, 191, 63, 113}, {1, true, 0, 0, 111},   {1, true, 64, 0, 112},
+        {2, true, 0, 0, 1},      {3, true, 0, 0, 101},
+    };
+    for (const Case& c : cases) {
+        const auto& sheet = c.weapon ? h.WeaponSheets[size_t(c.sheet)] : h.PoseSheets[size_t(c.sheet)];
+        EXPECT_EQ(at(sheet, c.x, c.y), c.index) << (c.weapon ? "weapon " : "pose ") << c.sheet << " at " << c.x;
+    }
+    EXPECT_EQ(h.PoseSheets[5]->Width, 144);
+    EXPECT_EQ(h.PoseSheets[5]->Height, 48);
+    EXPECT_TRUE(h.PoseSheets[5]->Transparent);
+    EXPECT_EQ(h.PoseSheets[37]->Palette[40].Red, 40);
+    EXPECT_EQ(h.WeaponSheets[0]->Width, 192);
+    EXPECT_EQ(h.WeaponSheets[0]->Height, 64);
+    // An entry without a sheet name leaves a clear sheet; no second weapon,
+    // no second-hand sheets.
+    EXPECT_EQ(h.PoseSheets[6]->Width, 144);
+    EXPECT_EQ(at(h.PoseSheets[6], 70, 20), 0);
+    EXPECT_TRUE(!h.WeaponSheets[4] || h.WeaponSheets[4]->Width == 0);
+
+    // A weapon that shoots nothing has no projectile sheets.
+    Motions(1).Ranged = false;
+    h.LoadBattleGraphics();
+    EXPECT_EQ(at(h.WeaponSheets[0], 0, 0), 11);
+    EXPECT_TRUE(!h.WeaponSheets[2] || h.WeaponSheets[2]->Width == 0);
+    // Without a weapon sprite the weapon sheets go.
+    Motions(1).WeaponIndex = -1;
+    h.LoadBattleGraphics();
+    EXPECT_TRUE(!h.WeaponSheets[0] || h.WeaponSheets[0]->Width == 0);
+    EXPECT_TRUE(!h.WeaponSheets[2] || h.WeaponSheets[2]->Width == 0);
+}
+
+TEST_F(HeroSprite, AMissingSetEntryOrSheetFileRaisesItsMessage)
+{
+    TQelAnimation2Item& set = *QelAnimation2->Animation2ById(1);
+    Item(1).ItemType = TQelItemItem::itWeapon;
+    Hero(1).SetEquipmentRaw(0, 1);
+    auto message = [] {
+        try {
+            Hero(1).PrepareBattle();
+        } catch (const Exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("none");
+    };
+    set.Poses.PoseAt(3)->SheetName = "Nowhere";
+    EXPECT_EQ(message(), "Cannot open file \"Nowhere\". No such file or directory");
+    EXPECT_FALSE(Hero(1).Prepared);  // tried again at the next preparation
+    set.Poses.PoseAt(3)->SheetName.clear();
+    Motions(1).WeaponIndex = 40;
+    EXPECT_EQ(message(), "Event script referenced a weapon animation that does not exist.");
+    Motions(1).WeaponIndex = 0;
+    QelPlayer->HeroById(1)->BattlerAnimation = 9;
+    EXPECT_EQ(message(), "Event script referenced a battle animation that does not exist.");
+    QelPlayer->HeroById(1)->BattlerAnimation = 1;
+    EXPECT_EQ(message(), "none");
+    EXPECT_TRUE(Hero(1).Prepared);
+}
+
+TEST_F(HeroSprite, TheAttackFramesRunAtTheSetsSpeed)
+{
+    QelAnimation2->Animation2ById(1)->FrameTime = 8;
+    const int frames[] = {0, 0, 1, 1, 2, 2, 2};  // at MotionTimer 0, 4, 8 ... 24
+    for (int pose : {1, 2}) {
+        for (int k = 0; k < 7; ++k) {
+            TQelgPlayerItem& h = Hero(1);
+            h.Pose = static_cast<uint8_t>(pose);
+            h.PendingPose = static_cast<uint8_t>(pose);
+            h.MotionTimer = 4 * k - 2;
+            h.UpdateBattleSprite();
+            EXPECT_EQ(h.FrameIndex, frames[k]) << "pose " << pose << " at " << 4 * k;
+        }
+    }
+    // Other poses keep their own timing.
+    Hero(1).Pose = 0;
+    Hero(1).MotionTimer = 18;
+    Hero(1).UpdateBattleSprite();
+    EXPECT_EQ(Hero(1).FrameIndex, 1);
+}
+
+TEST_F(HeroSprite, APoseOfTheSetShownAsAnAnimationDrawsThatAnimation)
+{
+    SparkAnimation();
+    TQelAnimation2Item& set = *QelAnimation2->Animation2ById(1);
+    for (int entry : {0, 1, 2}) {
+        set.Poses.PoseAt(entry)->ShowAsAnimation = 1;
+        set.Poses.PoseAt(entry)->AnimationId = 2;
+    }
+    TQelgPlayerItem& h = Hero(1);
+    for (int p : {0, 1, 2, 32, 33, 34}) h.PoseSheets[size_t(p)] = FrameSheet(48, 248);
+    h.WeaponSheets[0] = FrameSheet(64, 128);
+    h.WeaponSheets[1] = FrameSheet(64, 128);
+    Item(1).ItemType = TQelItemItem::itWeapon;
+    Motions(1).WeaponIndex = 0;
+    h.SetEquipmentRaw(0, 1);
+    h.ScreenX = h.ScreenY = 100;
+    h.FrameIndex = 0;
+    struct Case {
+        int pose, facing;
+        uint16_t centre;  // the animation's white, or the weapon drawn over it
+    };
+    const Case cases[] = {{0, 0, 0xFFFF}, {1, 0, 0xFFFF}, {1, 1, Rgb565(128, 0, 0)}};
+    for (const Case& c : cases) {
+        TNimbraBoard board;
+        board.SetSize(320, 240);
+        h.Pose = static_cast<uint8_t>(c.pose);
+        h.Facing = c.facing;
+        h.DrawBattleSprite(board);
+        EXPECT_EQ(h.PoseAnimationId, 2) << c.pose;
+        EXPECT_EQ(board.Pixel(52, 52), 0xFFFF) << c.pose;  // the 96x96 cell, not the 48x48 body
+        EXPECT_EQ(board.Pixel(100, 100), c.centre) << c.pose << " " << c.facing;
+    }
+    // Standing, the animation takes the hero's flash.
+    TNimbraBoard board;
+    board.SetSize(320, 240);
+    h.Pose = 0;
+    h.Facing = 0;
+    h.StartFlash(0, 0, 31, 31, 10);
+    h.DrawBattleSprite(board);
+    EXPECT_NE(board.Pixel(100, 100), 0xFFFF);
+    EXPECT_NE(board.Pixel(100, 100), 0);
+    // An entry that is a sprite draws the body as before.
+    set.Poses.PoseAt(0)->ShowAsAnimation = 0;
+    h.FlashStrength = 0;
     TNimbraBoard plain;
     plain.SetSize(320, 240);
     h.DrawBattleSprite(plain);
