@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "database/QD_Database.h"
 #include "database/QD_Resource.h"
 #include "graphics/PictureLookup.h"
 #include "media/Sonovar.h"
@@ -41,6 +42,17 @@ void TQelAnimationGraphic::Clear()
     Mirrored = 0;
     Sheet.Clear();
     MirroredSheet.Clear();
+}
+
+void TQelAnimationGraphic::SetAnimationById(int animationId, int mirrored, bool ignoreTimings)
+{
+    if (animationId == 0) {
+        Clear();
+        Animation = nullptr;
+        return;
+    }
+    if (!QelAnimation) throw Exception("Event script referenced a battle animation that does not exist.");
+    SetAnimation(QelAnimation->AnimationById(animationId), mirrored, ignoreTimings);
 }
 
 void TQelAnimationGraphic::SetAnimation(TQelAnimationItem* animation, int mirrored, bool ignoreTimings)

@@ -49,6 +49,10 @@ public:
     // timings are ignored). A file that cannot be loaded raises the loader's
     // error and leaves empty sheets.
     void SetAnimation(TQelAnimationItem* animation, int mirrored, bool ignoreTimings);
+    // The database's battle animation of that id, as SetAnimation; id 0
+    // clears the player and binds none. An id the database lacks raises
+    // its message.
+    void SetAnimationById(int animationId, int mirrored, bool ignoreTimings);
     void LoadSheet(const std::string& name);
     void BuildFlashTables(bool ignoreTimings);
 

@@ -1660,13 +1660,7 @@ void TQelgPlayer::RelayoutBattle()
 
 void TQelgPlayer::PlayAnimation(int animationId, bool mirror, int target)
 {
-    if (animationId != 0) {
-        if (!QelAnimation) throw Exception("Event script referenced a battle animation that does not exist.");
-        AnimationPlayer.SetAnimation(QelAnimation->AnimationById(animationId), mirror ? 1 : 0, target == -2);
-    } else {
-        AnimationPlayer.Clear();
-        AnimationPlayer.Animation = nullptr;
-    }
+    AnimationPlayer.SetAnimationById(animationId, mirror ? 1 : 0, target == -2);
     AnimationId = animationId;
     AnimationTarget = target;
     AnimationCounter = 0;
