@@ -67,3 +67,9 @@ private:
 // The one input poller of the program: created and freed by the main form.
 extern TMultiInput* MultiInputInstance;
 
+// The poller's buttons of this frame: newly pressed, auto-repeated, held
+// (0 without a poller).
+inline uint32_t PressedButtons() { return MultiInputInstance ? MultiInputInstance->Pressed : 0; }
+inline uint32_t RepeatedButtons() { return MultiInputInstance ? MultiInputInstance->Repeated : 0; }
+inline uint32_t HeldButtons() { return MultiInputInstance ? MultiInputInstance->Held : 0; }
+

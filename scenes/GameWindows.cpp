@@ -55,15 +55,6 @@ void CopyPixels(TNimbraSheet& target, const TNimbraSheet& source)
     if (target.Width == source.Width && target.Height == source.Height) target.Pixels = source.Pixels;
 }
 
-uint32_t PressedButtons() { return MultiInputInstance ? MultiInputInstance->Pressed : 0; }
-uint32_t RepeatedButtons() { return MultiInputInstance ? MultiInputInstance->Repeated : 0; }
-uint32_t HeldButtons() { return MultiInputInstance ? MultiInputInstance->Held : 0; }
-
-void PlaySystemSound(TQelSound& (TQelgSystem::*which)())
-{
-    if (QelgSystem) QelgSystem->PlaySound((QelgSystem->*which)());
-}
-
 std::string Printf(const char* format, int value)
 {
     char text[32];
@@ -83,6 +74,12 @@ void PlaceBattleList(TQelWindow& list)
 }
 
 }  // namespace
+
+
+void PlaySystemSound(TQelSound& (TQelgSystem::*which)())
+{
+    if (QelgSystem) QelgSystem->PlaySound((QelgSystem->*which)());
+}
 
 TQelWindow::TQelWindow() = default;
 TQelWindow::~TQelWindow() = default;
@@ -264,7 +261,7 @@ void TQelWindow::ComposeContents()
 void TQelWindow::MoveCursor()
 {
     if (!IsVisible()) return;  // a window not shown (0x0 sheets) does nothing
-    const uint32_t keys = MultiInputInstance ? MultiInputInstance->Repeated : 0;
+    const uint32_t keys = RepeatedButtons();
     const bool down = keys & IB_DOWN, up = keys & IB_UP, right = keys & IB_RIGHT, left = keys & IB_LEFT;
     if (Columns == 1) {
         if (CustomCursorMovement) {

@@ -20,7 +20,15 @@
 #include <vector>
 
 #include "interpreter/QGD_BranchTarget.h"
+#include "media/MultiInput.h"
 #include "media/NimbraSheet.h"
+
+class TQelSound;
+class TQelgSystem;
+
+// Plays one of the system record's sounds (&TQelgSystem::GetBuzzerSound
+// ...); nothing without a system record.
+void PlaySystemSound(TQelSound& (TQelgSystem::*which)());
 
 class TQelWindow {
 public:

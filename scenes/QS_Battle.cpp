@@ -47,7 +47,6 @@ const std::string& Word(std::string TQelVocabulary::*which)
 // A time gauge's fill: 0..25 pixels for 0..300000.
 int TimeFill(const TQelgUnitItem& unit) { return unit.Gauge / (UnitGaugeFull / 25); }
 
-uint32_t Pressed() { return MultiInputInstance ? MultiInputInstance->Pressed : 0; }
 
 constexpr int32_t StepIdle = 0;
 constexpr int32_t StepQueued = 1;
@@ -236,7 +235,7 @@ void TQelBattleStatusWindow::Update()
         LastFlashedCursor = -1;
     }
     if ((QelgBattleScripter && QelgBattleScripter->IsRunning()) || !IsOpen()) return;
-    if (layout > 0 && scene->Phase == 1 && (Pressed() & IB_CANCEL)) {
+    if (layout > 0 && scene->Phase == 1 && (PressedButtons() & IB_CANCEL)) {
         ReturnRequested = true;
         SetCursorVisible(false);
     }
@@ -290,7 +289,7 @@ void TQelBattleStatusWindow::Update()
     }
     if (Active) {
         int taken = FirstAutoReadyHero();
-        if (taken < 0 && (Pressed() & IB_DECISION) && cursorHero && cursorHero->Gauge >= UnitGaugeFull) {
+        if (taken < 0 && (PressedButtons() & IB_DECISION) && cursorHero && cursorHero->Gauge >= UnitGaugeFull) {
             if (QelgSystem) QelgSystem->PlaySound(QelgSystem->GetDecisionSound());
             taken = Cursor;
         }
@@ -311,7 +310,7 @@ void TQelBattleStatusWindow::Update()
         SetCursor(scene->ReadyQueue[0]);
         SetActive(true);
         scene->PlaceCursorHeroCommand();
-    } else if (Cursor >= 0 && Cursor < n && (Pressed() & (IB_UP | IB_DOWN))) {
+    } else if (Cursor >= 0 && Cursor < n && (PressedButtons() & (IB_UP | IB_DOWN))) {
         scene->PlaceCursorHeroCommand();
     }
 }

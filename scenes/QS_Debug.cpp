@@ -29,13 +29,6 @@ constexpr int kRows = 10;
 constexpr int kColorNormal = 0;
 constexpr int kValueCells = 8;
 
-void PlaySystemSound(TQelSound& (TQelgSystem::*which)())
-{
-    if (QelgSystem) QelgSystem->PlaySound((QelgSystem->*which)());
-}
-
-uint32_t Pressed() { return MultiInputInstance ? MultiInputInstance->Pressed : 0; }
-uint32_t Repeated() { return MultiInputInstance ? MultiInputInstance->Repeated : 0; }
 
 int32_t ClampToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -138,7 +131,7 @@ void TQelDebugValueWindow::Update()
 {
     TQelWindow::Update();
     if (!IsVisible()) return;
-    const uint32_t keys = Repeated();
+    const uint32_t keys = RepeatedButtons();
     const bool up = keys & IB_UP, down = keys & IB_DOWN;
     if (!up && !down) return;
     if (Cursor == 0) {
@@ -251,7 +244,7 @@ void TQelDebugScene::Update()
     RangeWindow.Update();
     EntryWindow.Update();
     ValueWindow.Update();
-    const uint32_t pressed = Pressed(), repeated = Repeated();
+    const uint32_t pressed = PressedButtons(), repeated = RepeatedButtons();
     const bool decision = pressed & IB_DECISION, cancel = pressed & IB_CANCEL;
 
     if (RangeWindow.Active) {

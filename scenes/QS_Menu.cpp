@@ -29,19 +29,17 @@ constexpr int kFadeStep = 20;
 
 using menuwindows::Format;
 using menuwindows::PartySize;
-using menuwindows::Play;
-using menuwindows::Pressed;
 
-bool DecisionPressed() { return Pressed() & IB_DECISION; }
-bool CancelPressed() { return Pressed() & IB_CANCEL; }
+bool DecisionPressed() { return PressedButtons() & IB_DECISION; }
+bool CancelPressed() { return PressedButtons() & IB_CANCEL; }
 
 void PlaySound(const TQelSound& sound)
 {
     if (QelgSystem) QelgSystem->PlaySound(sound);
 }
-void Decision() { Play(&TQelgSystem::GetDecisionSound); }
-void Cancel() { Play(&TQelgSystem::GetCancelSound); }
-void Buzzer() { Play(&TQelgSystem::GetBuzzerSound); }
+void Decision() { PlaySystemSound(&TQelgSystem::GetDecisionSound); }
+void Cancel() { PlaySystemSound(&TQelgSystem::GetCancelSound); }
+void Buzzer() { PlaySystemSound(&TQelgSystem::GetBuzzerSound); }
 
 TQelItemItem& ItemOf(int id) { return *QelItem->ItemById(id); }
 TQelSkillItem& SkillOf(int id) { return *QelSkill->SkillById(id); }
@@ -503,7 +501,7 @@ void TQelMenuScene::UseItemOnTarget()
     default: break;
     }
     if (used) {
-        Play(&TQelgSystem::GetItemUseSound);
+        PlaySystemSound(&TQelgSystem::GetItemUseSound);
         QelgPartyInfo->UseItem(UsedItem);
         ShowItemHeader();
     } else {

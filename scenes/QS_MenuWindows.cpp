@@ -28,21 +28,12 @@ std::string Format(const char* format, int value)
 
 int PartySize() { return QelgPartyInfo ? QelgPartyInfo->MemberCount() : 0; }
 
-uint32_t Pressed() { return MultiInputInstance ? MultiInputInstance->Pressed : 0; }
-
-void Play(TQelSound& (TQelgSystem::*sound)())
-{
-    if (QelgSystem) QelgSystem->PlaySound((QelgSystem->*sound)());
-}
-
 }  // namespace menuwindows
 
 namespace {
 
 using menuwindows::Format;
 using menuwindows::PartySize;
-using menuwindows::Play;
-using menuwindows::Pressed;
 
 std::string FormatPair(const char* format, int a, int b)
 {
@@ -96,7 +87,7 @@ int NeighbourHero(int heroId, int step)
 // Right or left newly pressed: +1 or -1; else 0.
 int SidewaysStep()
 {
-    const uint32_t keys = Pressed();
+    const uint32_t keys = PressedButtons();
     if (keys & IB_RIGHT) return 1;
     if (keys & IB_LEFT) return -1;
     return 0;
@@ -346,7 +337,7 @@ void TQelEquipWindow::RestoreSavedEquipment()
 
 void TQelEquipWindow::SwitchHero(int step)
 {
-    Play(&TQelgSystem::GetCursorSound);
+    PlaySystemSound(&TQelgSystem::GetCursorSound);
     FadeMenu(false);
     Hero = NeighbourHero(Hero, step);
     SavedEquipment = HeroItem().Equipment;
@@ -371,7 +362,7 @@ void TQelEquipWindow::Update()
         ParamWindow.ShowNewValues();
     }
 
-    const uint32_t keys = Pressed();
+    const uint32_t keys = PressedButtons();
     if (SlotWindow.Active) {
         if (SlotWindow.Cursor != Slot) {
             Slot = SlotWindow.Cursor;
@@ -381,16 +372,16 @@ void TQelEquipWindow::Update()
             const int item = hero.EquipmentAt(Slot);
             const bool cursed = item > 0 && QelItem && QelItem->ItemById(item)->Cursed;
             if (hero.LockEquipment || cursed || hero.IsEquipmentLocked()) {
-                Play(&TQelgSystem::GetBuzzerSound);
+                PlaySystemSound(&TQelgSystem::GetBuzzerSound);
             } else {
-                Play(&TQelgSystem::GetDecisionSound);
+                PlaySystemSound(&TQelgSystem::GetDecisionSound);
                 SavedEquipment = hero.Equipment;
                 SlotWindow.SetActive(false);
                 SetActive(true);
                 PreviewIndex = -1;
             }
         } else if (keys & IB_CANCEL) {
-            Play(&TQelgSystem::GetCancelSound);
+            PlaySystemSound(&TQelgSystem::GetCancelSound);
             Close();
         } else if (const int step = SidewaysStep(); step != 0 && PartySize() >= 2) {
             SwitchHero(step);
@@ -399,7 +390,7 @@ void TQelEquipWindow::Update()
     }
     if (Active) {
         if (keys & IB_DECISION) {
-            Play(&TQelgSystem::GetDecisionSound);
+            PlaySystemSound(&TQelgSystem::GetDecisionSound);
             const int candidate = hero.EquipCandidateAt(Slot, Cursor);
             SetCursorVisible(false);
             SlotWindow.SetActive(true);
@@ -410,7 +401,7 @@ void TQelEquipWindow::Update()
             ParamWindow.Refresh();
             SlotWindow.Refresh();
         } else if (keys & IB_CANCEL) {
-            Play(&TQelgSystem::GetCancelSound);
+            PlaySystemSound(&TQelgSystem::GetCancelSound);
             SetCursorVisible(false);
             SlotWindow.SetActive(true);
             RestoreSavedEquipment();
@@ -505,7 +496,7 @@ void TQelStatusViewWindow::Update()
 {
     TQelWindow::Update();
     if (const int step = SidewaysStep(); step != 0 && PartySize() >= 2) {
-        Play(&TQelgSystem::GetCursorSound);
+        PlaySystemSound(&TQelgSystem::GetCursorSound);
         FadeMenu(false);
         Open(NeighbourHero(Hero, step));
         FadeMenu(true);
@@ -563,17 +554,17 @@ void TQelSortWindow::RefreshBoth()
 void TQelSortWindow::Update()
 {
     TQelWindow::Update();
-    const uint32_t keys = Pressed();
+    const uint32_t keys = PressedButtons();
     if (ConfirmWindow.Active) {
         ConfirmWindow.Update();
         if ((keys & IB_DECISION) && ConfirmWindow.Cursor == 0) {
-            Play(&TQelgSystem::GetDecisionSound);
+            PlaySystemSound(&TQelgSystem::GetDecisionSound);
             for (int i = PartySize() - 1; i >= 0; --i) QelgPartyInfo->RemoveMember(QelgPartyInfo->MemberAt(i)->Id);
             for (int k = 0; k < PickedCount; ++k) QelgPartyInfo->AddMember(Picked[size_t(k)]);
             if (QelgParty) QelgParty->RefreshGraphic();
             Done = true;
         } else if (keys & (IB_DECISION | IB_CANCEL)) {
-            Play(&TQelgSystem::GetCancelSound);
+            PlaySystemSound(&TQelgSystem::GetCancelSound);
             RefreshBoth();
             ConfirmWindow.Close();
             Restart();
@@ -584,9 +575,9 @@ void TQelSortWindow::Update()
     if (keys & IB_DECISION) {
         const size_t c = size_t(Cursor);
         if (c >= Candidates.size() || Candidates[c] == 0) {
-            Play(&TQelgSystem::GetBuzzerSound);
+            PlaySystemSound(&TQelgSystem::GetBuzzerSound);
         } else {
-            Play(&TQelgSystem::GetDecisionSound);
+            PlaySystemSound(&TQelgSystem::GetDecisionSound);
             RefreshBoth();
             Picked[size_t(PickedCount)] = Candidates[c];
             PickedFrom[size_t(PickedCount)] = Cursor;
@@ -605,7 +596,7 @@ void TQelSortWindow::Update()
             Done = true;
             return;
         }
-        Play(&TQelgSystem::GetCancelSound);
+        PlaySystemSound(&TQelgSystem::GetCancelSound);
         RefreshBoth();
         PickedCount -= 1;
         const size_t k = size_t(PickedCount);

@@ -21,10 +21,6 @@ namespace menuwindows {
 // One number through a printf format ("%4d", "/%4d", ": %2d" ...).
 std::string Format(const char* format, int value);
 int PartySize();
-// The newly pressed buttons of this frame.
-uint32_t Pressed();
-// Plays one of the system record's sounds (&TQelgSystem::GetBuzzerSound ...).
-void Play(TQelSound& (TQelgSystem::*sound)());
 }  // namespace menuwindows
 
 // The party panel: per member a band of 58 pixels with the face, name,

@@ -47,12 +47,6 @@ constexpr std::array<TPage, 2> kEntries{{
     }},
 }};
 
-void PlaySystemSound(TQelSound& (TQelgSystem::*which)())
-{
-    if (QelgSystem) QelgSystem->PlaySound((QelgSystem->*which)());
-}
-
-bool PressedThisFrame(uint32_t button) { return MultiInputInstance && (MultiInputInstance->Pressed & button); }
 
 }  // namespace
 
@@ -139,7 +133,7 @@ void TQelNameInputWindow::SetCursorCell(int column, int row)
 void TQelNameInputWindow::Update()
 {
     TQelWindow::Update();
-    const uint32_t keys = MultiInputInstance ? MultiInputInstance->Repeated : 0;
+    const uint32_t keys = RepeatedButtons();
     int row = Row, column = Column;
     if (keys & IB_DOWN) row = (row + 1) % Rows;
     if (keys & IB_UP) row = (row + Rows - 1) % Rows;
@@ -222,7 +216,7 @@ void TQelNameScene::Update()
     NameWindow.Update();
     GridWindow.Update();
     TQelgPlayerItem* hero = QelgPlayer->HeroById(HeroId);
-    if (PressedThisFrame(IB_DECISION)) {
+    if ((PressedButtons() & (IB_DECISION))) {
         const int column = GridWindow.Column, row = GridWindow.Row;
         const std::string& name = NameWindow.Name;
         if (column == DoneColumn && row == CommandRow) {
@@ -245,7 +239,7 @@ void TQelNameScene::Update()
             if (NameWindow.Name.size() == FullLength) GridWindow.SetCursorCell(DoneColumn, CommandRow);
         }
     }
-    if (PressedThisFrame(IB_CANCEL)) {
+    if ((PressedButtons() & (IB_CANCEL))) {
         PlaySystemSound(&TQelgSystem::GetCancelSound);
         const std::string& name = NameWindow.Name;
         if (name.size() > 1) NameWindow.SetName(name.substr(0, name.size() - 2));

@@ -38,10 +38,7 @@ std::string Format(const char* format, int value)
     return text;
 }
 
-uint32_t Pressed() { return MultiInputInstance ? MultiInputInstance->Pressed : 0; }
-uint32_t Repeated() { return MultiInputInstance ? MultiInputInstance->Repeated : 0; }
 
-void PlaySystemSound(TQelSound& (TQelgSystem::*which)()) { QelgSystem->PlaySound((QelgSystem->*which)()); }
 
 }  // namespace
 
@@ -175,7 +172,7 @@ void TQelSaveFileScene::Update()
     else if (ScrollOffset < 0) ScrollOffset = std::min(ScrollOffset + ScrollStep, 0);
 
     if (ScrollOffset == 0) {
-        const uint32_t repeated = Repeated();
+        const uint32_t repeated = RepeatedButtons();
         if ((repeated & IB_DOWN) && CursorSlot < SlotCount) {
             MoveCursorTo(CursorSlot + 1);
             if (CursorSlot - VisiblePanels >= TopSlot) {
@@ -191,14 +188,14 @@ void TQelSaveFileScene::Update()
         }
     }
 
-    if (Pressed() & IB_DECISION) {
+    if (PressedButtons() & IB_DECISION) {
         if (SaveMode) SaveToCursorSlot();
         else LoadCursorSlot();
         if (!Opened) return;
     }
 
     // The fades of a save or a load have dropped the presses made meanwhile.
-    if (Pressed() & IB_CANCEL) {
+    if (PressedButtons() & IB_CANCEL) {
         PlaySystemSound(&TQelgSystem::GetCancelSound);
         Close();
         if (SaveMode) QelgSystem->SceneId = FromMenu ? kSceneMenu : kSceneField;

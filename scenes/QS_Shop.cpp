@@ -61,12 +61,6 @@ int SellPrice(const TQelItemItem& item) { return std::max(item.Price, 0) / 2; }
 
 bool FaceShown() { return QelgSystem && QelgSystem->IsFaceVisible(); }
 
-void PlaySystemSound(TQelSound& (TQelgSystem::*which)())
-{
-    if (QelgSystem) QelgSystem->PlaySound((QelgSystem->*which)());
-}
-
-bool PressedThisFrame(uint32_t button) { return MultiInputInstance && (MultiInputInstance->Pressed & button); }
 
 }  // namespace
 
@@ -170,7 +164,7 @@ void TQelShopItemNumberWindow::Refresh()
 void TQelShopItemNumberWindow::Update()
 {
     TQelWindow::Update();
-    const uint32_t keys = MultiInputInstance ? MultiInputInstance->Repeated : 0;
+    const uint32_t keys = RepeatedButtons();
     int wanted = Quantity;
     if (keys & IB_RIGHT) wanted += 1;
     if (keys & IB_LEFT) wanted -= 1;
@@ -381,8 +375,8 @@ void TQelShopScene::ShowItemInfo(int itemId)
 void TQelShopScene::Update()
 {
     if (!Opened) Open();
-    const bool decision = PressedThisFrame(IB_DECISION);
-    const bool cancel = PressedThisFrame(IB_CANCEL);
+    const bool decision = (PressedButtons() & (IB_DECISION));
+    const bool cancel = (PressedButtons() & (IB_CANCEL));
     // Cancel from a list: back to the main menu, or out when the shop has
     // only that list.
     auto leaveList = [&] {

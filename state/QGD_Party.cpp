@@ -89,8 +89,6 @@ namespace {
 
 constexpr int kPanSpeed[6] = {4, 8, 16, 32, 64, 128};
 
-uint32_t HeldButtons() { return MultiInputInstance ? MultiInputInstance->Held : 0; }
-uint32_t PressedButtons() { return MultiInputInstance ? MultiInputInstance->Pressed : 0; }
 bool MessageShown() { return MessageWindowInstance && MessageWindowInstance->IsVisible(); }
 bool TestPlayCtrlHeld() { return TestPlayMode && (HeldButtons() & IB_CTRL) != 0; }
 
