@@ -1,5 +1,7 @@
 #include "app/GameDataUnit.h"
+#include "scenes/GameWindows.h"
 #include "scenes/QS_Battle.h"
+#include "scenes/QS_Field.h"
 #include "scenes/QS_Title.h"
 
 #include <gtest/gtest.h>
@@ -433,6 +435,42 @@ TEST_F(MainLoopTest, ThePassDrawsOnlyWhileFewerThanTenFramesBehind)
         EXPECT_EQ(windowCorner() != presented, c.drawn) << "presented";
         EXPECT_EQ(draw.FrameCount, before + 1) << "one frame wait";
     }
+}
+
+// A scene that asks for it (the field while the message window closes) is
+// drawn even when the loop is far behind.
+TEST_F(MainLoopTest, AForcedDrawHappensEvenWhenFarBehind)
+{
+    testsupport::writeMinimalGameData(folder.path(), true);  // New Game needs a start map
+    GameSession game(folder.path(), {"PLOWSKAR", "HideTitle", "Window"});
+    ASSERT_TRUE(game.runFrames(2));
+    game.holdKey(VK_RETURN, 1);  // New Game
+    for (int i = 0; i < 200 && !(QelgSystem->SceneId == 0 && FieldScene->Opened); ++i) ASSERT_TRUE(game.runFrames(1));
+    ASSERT_TRUE(FieldScene->Opened);
+    TNimbraDraw& draw = game.draw();
+    for (bool forced : {false, true}) {
+        SCOPED_TRACE(forced);
+        FieldScene->ForceDraw = forced;
+        draw.ResetTiming();
+        time.advanceUs(uint64_t(15) * 1000000 / 60);
+        ASSERT_EQ(draw.Lag(), 15);
+        ASSERT_TRUE(game.runFrames(1));
+        EXPECT_FALSE(FieldScene->ForceDraw && forced) << "the forced frame was drawn (its draw clears the flag)";
+    }
+}
+
+// The game reset empties the message pool and closes the message window.
+TEST_F(MainLoopTest, TheResetEmptiesTheMessagePoolAndClosesTheWindow)
+{
+    GameSession game(folder.path(), {"PLOWSKAR", "HideTitle", "Window"});
+    ASSERT_TRUE(game.runFrames(1));
+    MessagePoolInstance->Add("left over");
+    MessagePoolInstance->Add("");
+    MessageWindowInstance->Setup(0, 160, 320, 80, false);
+    ASSERT_TRUE(MessageWindowInstance->IsVisible());
+    FormQelGameMain->ResetGame();
+    EXPECT_EQ(MessagePoolInstance->Count(), 0);
+    EXPECT_FALSE(MessageWindowInstance->IsVisible());
 }
 
 }  // namespace
